@@ -1,0 +1,138 @@
+#include "console/console.h"
+
+#include <cmath>
+#include <limits>
+
+#include "console/input_rules.h"
+
+namespace quirdal {
+
+namespace {
+constexpr int shortPauseMilliseconds = 200;
+}
+
+Console::Console(OutputDevice& output, InputDevice& input)
+    : output_(output), input_(input), screen_(output) {}
+
+void Console::clearScreen() { screen_.clear(); }
+
+void Console::setCursor(std::optional<int> row, std::optional<int> col) {
+    screen_.setCursor(row, col);
+}
+
+void Console::printText(std::string_view text) {
+    for (char c : text) screen_.put(static_cast<unsigned char>(c));
+}
+
+void Console::tabTo(int col) {
+    if (screen_.col() > col) endLine();
+    while (screen_.col() < col) screen_.put(' ');
+}
+
+std::string Console::readAnswer() {
+    flush();
+    std::optional<std::string> line = input_.readLine(*this);
+    if (!line) {
+        if (screen_.col() != 1) endLine();
+        flush();
+        throw EndOfInput{};
+    }
+    if (!input_.echoesWhileTyping()) printText(removeControlCharacters(*line));
+    endLine();
+    return *line;
+}
+
+void Console::invalidEntry() {
+    printText("Recommencer depuis le d\x82" "but");
+    endLine();
+}
+
+std::string Console::textInput(std::string_view prompt) {
+    for (;;) {
+        printText(prompt);
+        printText("? ");
+        if (auto answer = parseTextAnswer(readAnswer())) return *answer;
+        invalidEntry();
+    }
+}
+
+float Console::numericInput(std::string_view prompt) {
+    for (;;) {
+        printText(prompt);
+        printText("? ");
+        if (auto answer = parseNumberAnswer(readAnswer())) return *answer;
+        invalidEntry();
+    }
+}
+
+std::pair<float, float> Console::numberPairInput(std::string_view prompt) {
+    for (;;) {
+        printText(prompt);
+        printText("? ");
+        if (auto answer = parseNumberPairAnswer(readAnswer())) return *answer;
+        invalidEntry();
+    }
+}
+
+bool Console::keyWaiting() {
+    flush();
+    switch (input_.pollKey(*this)) {
+        case KeyPoll::None:
+            return false;
+        case KeyPoll::Key:
+            return true;
+        case KeyPoll::End:
+            break;
+    }
+    if (screen_.col() != 1) endLine();
+    throw EndOfInput{};
+}
+
+void Console::tone(int frequency, int ticks) {
+    flush();
+    output_.tone(frequency, ticks);
+}
+
+void Console::randomTone() {
+    const float r = random_.nextFraction();
+    tone(toIndex(2000.0f * r + 100.0f), 1);
+}
+
+void Console::beepCue(int tones) {
+    for (int i = 0; i < tones; ++i) randomTone();
+}
+
+void Console::shortPause() {
+    flush();
+    output_.pause(shortPauseMilliseconds);
+}
+
+void Console::cruiserPause() {
+    flush();
+    output_.pause(shortPauseMilliseconds * 2 / 5);
+}
+
+void Console::redrawScreen() { output_.redraw(screen_.cells(), screen_.row(), screen_.col()); }
+
+float floorOf(float x) { return std::floor(x); }
+
+int toIndex(float x) {
+    const float rounded = std::nearbyint(x);
+    if (!(rounded > static_cast<float>(std::numeric_limits<int>::min())))
+        return std::numeric_limits<int>::min();
+    if (!(rounded < static_cast<float>(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(rounded);
+}
+
+std::string toUpper(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        result += (code > 96 && code < 123) ? static_cast<char>(code - 32) : c;
+    }
+    return result;
+}
+
+}  // namespace quirdal

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/devices.h"
+#include "console/number_format.h"
+#include "console/random_generator.h"
+#include "console/screen.h"
+
+namespace quirdal {
+
+// Thrown when input ends at a question or at the key wait; the voyage loop says goodbye.
+struct EndOfInput {};
+
+// The console the whole game is written against: the screen, printing, typed answers,
+// the key test, sound, the random generator and the cues built on them.
+class Console final : private LineEditorHost {
+public:
+    Console(OutputDevice& output, InputDevice& input);
+
+    // Screen
+    void clearScreen();
+    void hideKeyLine() {}  // a terminal has no function-key legend to hide
+    void setCursor(std::optional<int> row, std::optional<int> col);
+    int currentRow() const { return screen_.row(); }
+    int currentCol() const { return screen_.col(); }
+    void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
+    const Screen& screen() const { return screen_; }
+
+    // Printing
+    void printText(std::string_view text);
+    void endLine() { screen_.endLine(); }
+    void printLine(std::string_view text) {
+        printText(text);
+        endLine();
+    }
+    void printNumber(float value) { printText(formatNumber(value)); }
+    void tabTo(int col);
+    void printFormatted(std::string_view mask, const std::vector<FormatItem>& items) {
+        printText(formatMasked(mask, items));
+    }
+
+    // Input; each asks again until the entry is valid, and throws EndOfInput at the end.
+    std::string textInput(std::string_view prompt);
+    float numericInput(std::string_view prompt);
+    std::pair<float, float> numberPairInput(std::string_view prompt);
+    // The key test: true when a key was taken; throws EndOfInput at the end of input.
+    bool keyWaiting();
+
+    // Sound
+    void beep() { output_.bell(); }
+    void tone(int frequency, int ticks);
+
+    // Random numbers
+    RandomGenerator& random() { return random_; }
+    float nextFraction() { return random_.nextFraction(); }
+    float lastFraction() const { return random_.lastFraction(); }
+
+    // Cues
+    void normalColours() { setColours(7, 0); }
+    void highlightColours() { setColours(15, 0); }
+    void randomTone();
+    void twoBeepCue() { beepCue(2); }
+    void fourBeepCue() { beepCue(4); }
+    void fiveBeepCue() { beepCue(5); }
+    void beepCue(int tones);
+    void shortPause();
+    // The Cruiser's arrival waits two fifths of the short pause.
+    void cruiserPause();
+
+    // Everything printed so far reaches the player (the console also flushes before every
+    // wait on its own).
+    void flush() { output_.flush(screen_.row(), screen_.col()); }
+
+private:
+    std::string readAnswer();
+    void invalidEntry();
+
+    // LineEditorHost
+    void echo(unsigned char ch) override { screen_.put(ch); }
+    void eraseLast() override { screen_.eraseBack(); }
+    void ringBell() override { output_.bell(); }
+    void redrawScreen() override;
+    void flushOutput() override { flush(); }
+
+    OutputDevice& output_;
+    InputDevice& input_;
+    Screen screen_;
+    RandomGenerator random_;
+};
+
+// Number conversions shared by every Part.
+float floorOf(float x);
+// Nearest whole number, halves to the even neighbour.
+int toIndex(float x);
+// Letters a to z become A to Z; every other byte is kept.
+std::string toUpper(std::string_view text);
+
+}  // namespace quirdal

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quirdal {
+
+// Code page 437 <-> Unicode. Every byte maps to a printable character (the low bytes to
+// their pictures), so nothing the game prints can reach a terminal as a control byte.
+char32_t cp437ToUnicode(unsigned char byte);
+std::optional<unsigned char> unicodeToCp437(char32_t code);
+void appendUtf8(std::string& out, char32_t code);
+std::string cp437ToUtf8(std::string_view text);
+
+// Decodes one UTF-8 sequence at the start of bytes; returns its length and code point,
+// or length 0 when the bytes are not (yet) a complete, valid sequence.
+struct Utf8Decoded {
+    std::size_t length = 0;
+    char32_t code = 0;
+};
+Utf8Decoded decodeUtf8(std::string_view bytes);
+
+// Bytes read from a stream: valid UTF-8 letters that code page 437 holds become their
+// byte, others are dropped; bytes that are not UTF-8 are taken as code page 437 already.
+std::string streamTextToCp437(std::string_view bytes);
+
+}  // namespace quirdal

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace quirdal {
+
+// One character cell of the screen: a code page 437 byte in its colours.
+struct Cell {
+    unsigned char ch = ' ';
+    unsigned char fg = 7;
+    unsigned char bg = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenCols = 80;
+// The scrolling text area: the cursor never goes below this row.
+inline constexpr int textRows = 24;
+
+using ScreenCells = std::array<std::array<Cell, screenCols>, screenRows>;
+
+// What a backend shows of the screen model. The model calls these as it changes, so a
+// terminal can mirror it and a transcript can follow it; every position is 1-based.
+class OutputDevice {
+public:
+    virtual ~OutputDevice() = default;
+    // A character was written at (row, col).
+    virtual void put(int row, int col, const Cell& cell) = 0;
+    // The cursor went on to the next row after a character in column 80.
+    virtual void wrapped() {}
+    // endLine moved the cursor to the start of the next row.
+    virtual void lineEnded() {}
+    // The text area scrolled up by one row.
+    virtual void scrolled() {}
+    // The whole screen was blanked; the cursor is at (1, 1).
+    virtual void cleared(const Cell& blank) { (void)blank; }
+    // setCursor moved the cursor.
+    virtual void cursorMoved(int fromRow, int fromCol, int toRow, int toCol) {
+        (void)fromRow, (void)fromCol, (void)toRow, (void)toCol;
+    }
+    // The line editor took back the character at (row, col).
+    virtual void erased(int row, int col, const Cell& blank) { put(row, col, blank); }
+    // The whole screen must be shown again from the model (Ctrl-L, resize, resume).
+    virtual void redraw(const ScreenCells& cells, int cursorRow, int cursorCol) {
+        (void)cells, (void)cursorRow, (void)cursorCol;
+    }
+    virtual void bell() {}
+    // A tone of `frequency` Hz for `ticks` clock ticks of 1/18.2 s; returns once sounded.
+    virtual void tone(int frequency, int ticks) { (void)frequency, (void)ticks; }
+    virtual void pause(int milliseconds) { (void)milliseconds; }
+    // Everything written so far reaches the player; called before every wait.
+    virtual void flush(int cursorRow, int cursorCol) { (void)cursorRow, (void)cursorCol; }
+};
+
+// The console's side of line editing: what a keyboard that echoes as it is typed uses to
+// show and take back characters on the screen model.
+class LineEditorHost {
+public:
+    virtual ~LineEditorHost() = default;
+    virtual void echo(unsigned char ch) = 0;
+    virtual void eraseLast() = 0;
+    virtual void ringBell() = 0;
+    virtual void redrawScreen() = 0;
+    virtual void flushOutput() = 0;
+};
+
+enum class KeyPoll { None, Key, End };
+
+class InputDevice {
+public:
+    virtual ~InputDevice() = default;
+    // The key test: None when no key waits, Key when one was taken, End at end of input.
+    virtual KeyPoll pollKey(LineEditorHost& host) = 0;
+    // One answer line as code page 437 bytes, without its line end; nullopt at end of input.
+    virtual std::optional<std::string> readLine(LineEditorHost& host) = 0;
+    // True when readLine itself shows the typed characters through the host.
+    virtual bool echoesWhileTyping() const { return false; }
+};
+
+}  // namespace quirdal

@@ -1,0 +1,132 @@
+#include "console/input_rules.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace quirdal {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the longest prefix of text that is a number in the accepted form; 0 for none.
+std::size_t numberPrefixLength(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t intStart = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    const bool intDigits = i > intStart;
+    std::size_t end = 0;
+    if (intDigits) {
+        end = i;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && isDigit(text[i])) ++i;
+            end = i;
+        }
+    } else {
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            const std::size_t fracStart = i;
+            while (i < text.size() && isDigit(text[i])) ++i;
+            if (i == fracStart) return 0;
+            end = i;
+        } else {
+            return 0;
+        }
+    }
+    i = end;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        const std::size_t expStart = j;
+        while (j < text.size() && isDigit(text[j])) ++j;
+        if (j > expStart) end = j;
+    }
+    return end;
+}
+
+// Converts a text already known to be a number; nullopt beyond the single-precision range.
+std::optional<float> convertNumber(std::string_view number) {
+    std::string text(number);
+    for (char& c : text)
+        if (c == 'D' || c == 'd') c = 'E';
+    errno = 0;
+    const float value = std::strtof(text.c_str(), nullptr);
+    if (std::isinf(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<float> parseNumberItem(std::string_view item) {
+    item = trimBlanks(item);
+    if (item.empty()) return 0.0f;
+    if (numberPrefixLength(item) != item.size()) return std::nullopt;
+    return convertNumber(item);
+}
+
+// The answer as the rules see it: control characters gone, not too long, trimmed.
+std::optional<std::string> cleanAnswer(std::string_view raw) {
+    std::string text = removeControlCharacters(raw);
+    if (text.size() > maxAnswerLength) return std::nullopt;
+    return std::string(trimBlanks(text));
+}
+
+}  // namespace
+
+std::string removeControlCharacters(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127) out += c;
+    }
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string> parseTextAnswer(std::string_view raw) {
+    const auto answer = cleanAnswer(raw);
+    if (!answer) return std::nullopt;
+    const std::string& text = *answer;
+    if (!text.empty() && text.front() == '"') {
+        const auto close = text.find('"', 1);
+        if (close == std::string::npos) return text.substr(1);
+        if (!trimBlanks(std::string_view(text).substr(close + 1)).empty()) return std::nullopt;
+        return text.substr(1, close - 1);
+    }
+    if (text.find(',') != std::string::npos) return std::nullopt;
+    return text;
+}
+
+std::optional<float> parseNumberAnswer(std::string_view raw) {
+    const auto answer = cleanAnswer(raw);
+    if (!answer) return std::nullopt;
+    return parseNumberItem(*answer);
+}
+
+std::optional<std::pair<float, float>> parseNumberPairAnswer(std::string_view raw) {
+    const auto answer = cleanAnswer(raw);
+    if (!answer) return std::nullopt;
+    const auto comma = answer->find(',');
+    if (comma == std::string::npos || answer->find(',', comma + 1) != std::string::npos)
+        return std::nullopt;
+    const auto first = parseNumberItem(std::string_view(*answer).substr(0, comma));
+    const auto second = parseNumberItem(std::string_view(*answer).substr(comma + 1));
+    if (!first || !second) return std::nullopt;
+    return std::pair{*first, *second};
+}
+
+std::optional<float> leadingNumberValue(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const std::size_t length = numberPrefixLength(text);
+    if (length == 0) return 0.0f;
+    return convertNumber(text.substr(0, length));
+}
+
+}  // namespace quirdal

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quirdal {
+
+// The rules every typed answer passes. A nullopt result is an invalid entry, which the
+// console answers with "Recommencer depuis le début" and the same prompt again.
+
+inline constexpr std::size_t maxAnswerLength = 255;
+
+// Control characters (below 32, and 127) are dropped from the answer itself.
+std::string removeControlCharacters(std::string_view raw);
+std::string_view trimBlanks(std::string_view text);
+
+// A text answer: one item; a quoted answer yields the text between the quotes.
+std::optional<std::string> parseTextAnswer(std::string_view raw);
+// A number: empty (0) or [+-]?(D+[.D*]|.D+)([EeDd][+-]?D+)?, rounded once to single
+// precision; a value beyond the single-precision range is refused.
+std::optional<float> parseNumberAnswer(std::string_view raw);
+// Two numbers separated by exactly one comma, each empty (0) or a number.
+std::optional<std::pair<float, float>> parseNumberPairAnswer(std::string_view raw);
+
+// The value of the longest beginning of the text (after leading blanks) that is a number;
+// 0 when there is none; nullopt when that number lies beyond the single-precision range.
+std::optional<float> leadingNumberValue(std::string_view text);
+
+}  // namespace quirdal

@@ -1,0 +1,189 @@
+#include "console/number_format.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quirdal {
+
+namespace {
+
+// The magnitude as decimal digits D (no leading or trailing zeros) and a power of ten e,
+// with magnitude = D x 10^e, rounded to at most seven significant digits: the exact decimal
+// value of the float is examined and an eighth digit of 5 or more raises the seventh.
+struct Decimal {
+    std::string digits;  // "0" for zero
+    int exponent = 0;
+};
+
+Decimal sevenDigits(float value) {
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude == 0.0) return {"0", 0};
+    // 120 digits hold the exact expansion of every float.
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%.120e", magnitude);
+    std::string mantissa;
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') mantissa += *p;
+    int exponent10 = std::atoi(p + 1);  // magnitude = d.ddd x 10^exponent10
+    std::string digits = mantissa.substr(0, 7);
+    if (mantissa[7] >= '5') {
+        int i = 6;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent10;
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int n = static_cast<int>(digits.size());
+    return {digits, exponent10 - (n - 1)};
+}
+
+std::string plainOrExponent(const Decimal& d) {
+    const int n = static_cast<int>(d.digits.size());
+    const int e = d.exponent;
+    std::string out;
+    if (e >= -7 && e <= 7 && n + e <= 7) {
+        if (n + e <= 0) {
+            out = "." + std::string(-(n + e), '0') + d.digits;
+        } else if (e >= 0) {
+            out = d.digits + std::string(e, '0');
+        } else {
+            out = d.digits.substr(0, n + e) + "." + d.digits.substr(n + e);
+        }
+        return out;
+    }
+    out = d.digits.substr(0, 1);
+    if (n > 1) out += "." + d.digits.substr(1);
+    const int shown = e + n - 1;
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
+    return out + exponent;
+}
+
+// A value of a numeric field: seven significant digits first, then the field's decimals
+// with halves away from zero. Returns the digits left of the point and the decimals.
+std::string fixedText(float value, int decimals, bool& negative) {
+    const Decimal d = sevenDigits(value);
+    // Place the digits on a fixed grid: integer part and `decimals` fraction digits.
+    std::string digits = d.digits;
+    int e = d.exponent;
+    // Number = digits x 10^e. Want round(number x 10^decimals).
+    int shift = e + decimals;  // number x 10^decimals = digits x 10^shift
+    std::string scaled;
+    bool roundUp = false;
+    if (shift >= 0) {
+        scaled = digits + std::string(shift, '0');
+    } else {
+        const int keep = static_cast<int>(digits.size()) + shift;
+        if (keep > 0) {
+            scaled = digits.substr(0, keep);
+            roundUp = digits[keep] >= '5';
+        } else {
+            scaled = "0";
+            roundUp = keep == 0 && digits[0] >= '5';
+        }
+    }
+    if (roundUp) {
+        int i = static_cast<int>(scaled.size()) - 1;
+        while (i >= 0 && scaled[i] == '9') scaled[i--] = '0';
+        if (i >= 0)
+            ++scaled[i];
+        else
+            scaled.insert(scaled.begin(), '1');
+    }
+    while (scaled.size() > 1 && scaled.front() == '0') scaled.erase(scaled.begin());
+    negative = std::signbit(value) && scaled != "0";
+    if (static_cast<int>(scaled.size()) <= decimals)
+        scaled.insert(scaled.begin(), decimals + 1 - scaled.size(), '0');
+    const std::string integer = scaled.substr(0, scaled.size() - decimals);
+    if (decimals == 0) return integer;
+    return integer + "." + scaled.substr(scaled.size() - decimals);
+}
+
+std::string numericField(float value, int width, int decimals) {
+    bool negative = false;
+    std::string text = fixedText(value, decimals, negative);
+    if (negative) text.insert(text.begin(), '-');
+    if (static_cast<int>(text.size()) <= width) return std::string(width - text.size(), ' ') + text;
+    // Without room for the 0 before the point, it is left out.
+    const auto zero = text.find("0.");
+    if (zero != std::string::npos && (zero == 0 || text[zero - 1] == '-') &&
+        static_cast<int>(text.size()) - 1 <= width) {
+        text.erase(zero, 1);
+        return std::string(width - text.size(), ' ') + text;
+    }
+    return "%" + text;
+}
+
+struct Field {
+    enum Kind { None, Numeric, WholeText, FixedText } kind = None;
+    std::size_t length = 0;
+    int decimals = 0;
+};
+
+Field fieldAt(std::string_view mask, std::size_t i) {
+    const char c = mask[i];
+    if (c == '&') return {Field::WholeText, 1, 0};
+    if (c == '\\') {
+        const auto close = mask.find('\\', i + 1);
+        if (close == std::string_view::npos) return {};
+        for (std::size_t j = i + 1; j < close; ++j)
+            if (mask[j] != ' ') return {};
+        return {Field::FixedText, close - i + 1, 0};
+    }
+    if (c == '#') {
+        std::size_t j = i;
+        while (j < mask.size() && mask[j] == '#') ++j;
+        int decimals = 0;
+        if (j + 1 < mask.size() && mask[j] == '.' && mask[j + 1] == '#') {
+            ++j;
+            while (j < mask.size() && mask[j] == '#') {
+                ++j;
+                ++decimals;
+            }
+        }
+        return {Field::Numeric, j - i, decimals};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string formatNumber(float value) {
+    std::string out = std::signbit(value) && value != 0.0f ? "-" : " ";
+    return out + plainOrExponent(sevenDigits(value)) + " ";
+}
+
+std::string formatMasked(std::string_view mask, const std::vector<FormatItem>& items) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < mask.size();) {
+        const Field field = fieldAt(mask, i);
+        if (field.kind == Field::None) {
+            out += mask[i++];
+            continue;
+        }
+        if (next >= items.size()) break;
+        const FormatItem& item = items[next++];
+        if (field.kind == Field::Numeric) {
+            const float* number = std::get_if<float>(&item);
+            out += numericField(number ? *number : 0.0f, static_cast<int>(field.length),
+                                field.decimals);
+        } else {
+            const std::string* text = std::get_if<std::string>(&item);
+            std::string value = text ? *text : std::string();
+            if (field.kind == Field::FixedText) value.resize(field.length, ' ');
+            out += value;
+        }
+        i += field.length;
+    }
+    return out;
+}
+
+}  // namespace quirdal

@@ -1,0 +1,142 @@
+#include "console/status_panel.h"
+
+#include <cmath>
+
+#include "endgame/mission_end.h"
+#include "entities/doomsday_machine.h"
+#include "entities/friendly_cruiser.h"
+
+namespace quirdal {
+
+namespace {
+
+bool docked(const Game& g) {
+    for (float row = g.sectorRow - 1; row <= g.sectorRow + 1; ++row) {
+        for (float col = g.sectorCol - 1; col <= g.sectorCol + 1; ++col) {
+            if (row < 1 || row > 8 || col < 1 || col > 8) continue;
+            if (cellHolds(g, row, col, glyph::starbase)) return true;
+        }
+    }
+    return false;
+}
+
+// The map line's mask: a 2-wide text field, the frame, eight 3-wide glyph fields.
+const std::string& rowMask() {
+    static const std::string mask = [] {
+        std::string m = "\\\\\xBA ";
+        for (int i = 0; i < 8; ++i) m += "\\ \\ ";
+        return m + "\xBA  ";
+    }();
+    return mask;
+}
+
+void printPosition(Console& io, float row, float col) {
+    io.printText("(");
+    io.printNumber(row);
+    io.printText(",");
+    io.printNumber(col);
+    io.printText(")");
+}
+
+void printRowInformation(Game& g, int row) {
+    Console& io = g.io;
+    switch (row) {
+        case 1:
+            io.printText("Star date   ");
+            io.printNumber(std::floor(g.stardate));
+            break;
+        case 2:
+            io.printText("Time left   ");
+            io.printNumber(std::floor(g.missionLength - (g.stardate - g.startStardate)));
+            break;
+        case 3:
+            io.printText("Location     ");
+            io.printText(g.condition);
+            break;
+        case 4:
+            io.printText("Quadrant     ");
+            printPosition(io, g.quadrantRow, g.quadrantCol);
+            break;
+        case 5:
+            io.printText("Sector       ");
+            printPosition(io, g.sectorRow, g.sectorCol);
+            break;
+        case 6:
+            io.printText("Energy      ");
+            io.printNumber(g.energy);
+            break;
+        case 7:
+            io.printText("Torpedos    ");
+            io.printNumber(g.torpedoes);
+            break;
+        case 8:
+            io.printText("Shields     ");
+            io.printNumber(g.shields);
+            break;
+    }
+}
+
+// One tenth of the reference, 280.0000042 for 2800: the product is kept exact, so an
+// energy of exactly 280 is already low.
+double lowEnergyLimit(const Game& g) {
+    return static_cast<double>(0.1f) * static_cast<double>(g.energyReference);
+}
+
+}  // namespace
+
+void evaluateCondition(Game& g) {
+    if (docked(g)) {
+        g.condition = "DOCKED";
+        g.energy = 3000.0f * g.starbasesInQuadrant;
+        g.torpedoes = 10.0f * g.starbasesInQuadrant;
+        g.io.printLine("Shields dropped for docking.");
+        g.shields = 0;
+        return;
+    }
+    if (g.klingonsInQuadrant > 0)
+        g.condition = "RED";
+    else if (static_cast<double>(g.energy) >= lowEnergyLimit(g))
+        g.condition = "GREEN";
+    else
+        g.condition = "YELLOW";
+}
+
+void drawStatusPanel(Game& g) {
+    Console& io = g.io;
+    io.printText("  \xC9\xCD\xCD" "1\xCD\xCD\xCD" "2\xCD\xCD\xCD" "3\xCD\xCD\xCD" "4\xCD\xCD\xCD"
+                 "5\xCD\xCD\xCD" "6\xCD\xCD\xCD" "7\xCD\xCD\xCD" "8\xCD\xCD\xBB  Score       ");
+    io.printNumber(score(g));
+    io.endLine();
+    for (int row = 1; row <= 8; ++row) {
+        std::vector<FormatItem> items{std::string(1, static_cast<char>('0' + row))};
+        for (int col = 1; col <= 8; ++col) items.emplace_back(g.sectorMap(row, col));
+        io.printFormatted(rowMask(), items);
+        printRowInformation(g, row);
+        io.endLine();
+    }
+    io.printLine("  \xC8\xCD\xCD" "1\xCD\xCD\xCD" "2\xCD\xCD\xCD" "3\xCD\xCD\xCD" "4\xCD\xCD\xCD"
+                 "5\xCD\xCD\xCD" "6\xCD\xCD\xCD" "7\xCD\xCD\xCD" "8\xCD\xCD\xBC");
+    io.normalColours();
+    io.endLine();
+}
+
+void statusDisplay(Game& g) {
+    if (g.shields + g.energy < 0) endDestroyed(g, LeadingLine::With);
+    evaluateCondition(g);
+    if (deviceOut(g, device::shortRangeSensors)) {
+        g.io.highlightColours();
+        g.io.printLine("Short range sensors are out.");
+        g.io.twoBeepCue();
+        g.io.normalColours();
+        return;
+    }
+    cruiserArrival(g);
+    drawStatusPanel(g);
+    if (g.energy < 1) endDeadInSpace(g);
+    if (g.io.nextFraction() <= 0.05f) {
+        g.impactSource = ImpactSource::DoomsdayMachine;
+        doomsdayPassage(g);
+    }
+}
+
+}  // namespace quirdal

@@ -1,0 +1,170 @@
+#include "core/new_game.h"
+
+#include <cmath>
+
+#include "core/command_loop.h"
+#include "endgame/instructions.h"
+#include "endgame/mission_end.h"
+
+namespace quirdal {
+
+int runProgram(Game& g) {
+    try {
+        try {
+            g.io.clearScreen();
+            g.io.hideKeyLine();
+            for (;;) {
+                try {
+                    newGame(g);
+                    runCommandLoop(g, Continuation::EnterQuadrant);
+                } catch (const NewVoyage&) {
+                    // The old mission's loop is gone; the next voyage starts from the top.
+                }
+            }
+        } catch (const EndOfInput&) {
+            goodbye(g);
+        }
+    } catch (const ProgramExit& exit) {
+        g.io.flush();
+        return exit.status;
+    }
+}
+
+void newGame(Game& g) {
+    titleScreen(g);
+    keyWait(g);
+    offerInstructions(g);
+    chooseSkill(g);
+    setMissionValues(g);
+    generateGalaxy(g);
+    briefing(g);
+}
+
+void titleScreen(Game& g) {
+    Console& io = g.io;
+    io.clearScreen();
+    io.setCursor(10, 25);
+    io.printLine("These are the Voyages of the");
+    io.setCursor(std::nullopt, 25);
+    io.printLine("   Starship  Enterprise     ");
+    io.beepCue(20);
+    io.normalColours();
+    io.endLine();
+    io.endLine();
+    g.statistics = MissionStatistics{};
+    clearMap(g);
+    io.setCursor(20, 25);
+    io.printLine("Push a key to start");
+}
+
+void keyWait(Game& g) {
+    Console& io = g.io;
+    for (;;) {
+        const bool pressed = io.keyWaiting();
+        io.nextFraction();
+        io.setCursor(20, 50);
+        io.printFormatted("##.##", {io.nextFraction()});
+        io.endLine();
+        if (pressed) return;
+    }
+}
+
+void chooseSkill(Game& g) {
+    Console& io = g.io;
+    io.clearScreen();
+    io.setCursor(10, std::nullopt);
+    io.printLine("Enter your skill level-");
+    io.printLine("Beginner,Average,Expert");
+    const std::string answer = toUpper(io.textInput("Skill? (B/A/E) "));
+    g.skill = 1;
+    if (answer == "A") g.skill = 3;
+    if (answer == "E") g.skill = 9;
+    io.endLine();
+    if (g.skill == 1) {
+        io.printLine("You are a new Starship Commander");
+    } else if (g.skill == 3) {
+        io.printLine("You are a Seasoned Starship Commander");
+    } else {
+        io.highlightColours();
+        io.printLine("You are on a Suicide Mission in Space!");
+        io.twoBeepCue();
+        io.twoBeepCue();
+    }
+    io.normalColours();
+}
+
+void setMissionValues(Game& g) {
+    Console& io = g.io;
+    g.startStardate = 100.0f * std::floor(20.0f * io.nextFraction() + 20.0f);
+    g.stardate = g.startStardate;
+    g.missionLength = std::floor(60.0f * io.nextFraction()) + 30.0f;
+    g.energyReference = 2800;
+    g.energy = 2000;
+    g.torpedoes = 10;
+    g.shields = 1000;
+    g.romulanPresent = 0;
+    g.deathPlanetChance = 0.05f;
+    g.quadrantRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    g.quadrantCol = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    g.sectorRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    g.sectorCol = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    fillCourseTable(g);
+    g.damage.fill(0.0f);
+    g.starbaseTotal = 0;
+    g.klingonsRemaining = 0;
+}
+
+namespace {
+// A Klingon threshold: the single-precision constants, combined without further rounding.
+double klingonThreshold(float base, float skill) {
+    return static_cast<double>(base) - static_cast<double>(0.05f) * (static_cast<double>(skill) - 1.0);
+}
+
+float drawKlingons(Game& g) {
+    const double r1 = g.io.nextFraction();
+    if (r1 > klingonThreshold(0.9799999f, g.skill)) return 3;
+    if (r1 > klingonThreshold(0.95f, g.skill)) return 2;
+    if (r1 > klingonThreshold(0.8f, g.skill)) return 1;
+    return 0;
+}
+
+float drawStarbases(Game& g) {
+    if (g.io.nextFraction() <= 0.8f) return 0;
+    if (g.io.nextFraction() <= 0.3f) return std::floor(3.0f * g.io.nextFraction()) + 1.0f;
+    return 1;
+}
+}  // namespace
+
+void generateGalaxy(Game& g) {
+    for (int row = 1; row <= 8; ++row) {
+        for (int col = 1; col <= 8; ++col) {
+            const float klingons = drawKlingons(g);
+            g.klingonsRemaining += klingons;
+            const float starbases = drawStarbases(g);
+            g.starbaseTotal += starbases;
+            const float stars = std::floor(8.0f * g.io.nextFraction()) + 1.0f;
+            g.galaxy(row, col) = encodeQuadrant(klingons, starbases, stars);
+            g.galacticRecord(row, col) = 10.0f * starbases;
+        }
+    }
+    g.klingonsAtStart = g.klingonsRemaining;
+}
+
+void briefing(Game& g) {
+    Console& io = g.io;
+    io.endLine();
+    io.endLine();
+    io.endLine();
+    io.twoBeepCue();
+    io.printLine("Captain...");
+    io.printText("You must destroy ");
+    io.printNumber(g.klingonsRemaining);
+    io.printLine(" Klingons ");
+    io.printText("in ");
+    io.printNumber(g.missionLength);
+    io.printText(" Stardates with ");
+    io.printNumber(g.starbaseTotal);
+    io.printLine(" Starbases.");
+}
+
+}  // namespace quirdal

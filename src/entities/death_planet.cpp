@@ -1,0 +1,18 @@
+#include "entities/death_planet.h"
+
+#include <cmath>
+
+namespace quirdal {
+
+void deathPlanetDrain(Game& g) {
+    if (g.deathPlanetPresent == 0) return;
+    g.io.highlightColours();
+    g.io.twoBeepCue();
+    g.io.printLine("Energy sucked out of Enterprise by Mystery Death Planet.");
+    g.io.normalColours();
+    g.energy = std::floor(g.io.nextFraction() * g.energy);
+    // The Cruiser's shields are drained too, whether or not one is in the quadrant.
+    g.cruiserShields = std::floor(g.io.nextFraction() * g.cruiserShields);
+}
+
+}  // namespace quirdal

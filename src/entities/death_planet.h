@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/game_state.h"
+
+namespace quirdal {
+
+void deathPlanetDrain(Game& g);
+
+}  // namespace quirdal

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/game_state.h"
+
+namespace quirdal {
+
+void doomsdayPassage(Game& g);
+
+}  // namespace quirdal

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/game_state.h"
+
+namespace quirdal {
+
+void cruiserArrival(Game& g);
+
+}  // namespace quirdal
