@@ -55,10 +55,7 @@ void hitCruiser(Game& g, int slot, float energy) {
     io.printLine(" shield strength left)");
     io.shortPause();
     if (g.cruiserShields > 0) return;
-    io.highlightColours();
-    io.twoBeepCue();
-    io.printLine("**** Cruiser destroyed ****");
-    io.normalColours();
+    io.alert("**** Cruiser destroyed ****");
     setCell(g, g.cruiserRow, g.cruiserCol, glyph::empty);
     g.statistics.cruisersDestroyed += 1;
     g.cruiserPresent = 0;

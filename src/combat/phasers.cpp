@@ -11,10 +11,7 @@ namespace {
 
 void computerWarning(Game& g) {
     if (!deviceOut(g, device::computer)) return;
-    g.io.highlightColours();
-    g.io.twoBeepCue();
-    g.io.printLine("Computer failure hampers accuracy");
-    g.io.normalColours();
+    g.io.alert("Computer failure hampers accuracy");
 }
 
 // Asks for the units until they fit the energy; 0 or below cancels (nullopt).
@@ -87,10 +84,7 @@ void firePhasers(Game& g) {
         return;
     }
     if (deviceOut(g, device::phaserControl)) {
-        io.highlightColours();
-        io.twoBeepCue();
-        io.printLine("PHASORS ARE DAMAGED.");
-        io.normalColours();
+        io.alert("PHASORS ARE DAMAGED.");
         return;
     }
     const std::optional<float> units = unitsToFire(g);

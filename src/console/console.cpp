@@ -102,6 +102,13 @@ void Console::beepCue(int tones) {
     for (int i = 0; i < tones; ++i) randomTone();
 }
 
+void Console::alert(std::string_view message) {
+    highlightColours();
+    twoBeepCue();
+    printLine(message);
+    normalColours();
+}
+
 void Console::shortPause() {
     flush();
     output_.pause(shortPauseMilliseconds);

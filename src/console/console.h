@@ -68,6 +68,9 @@ public:
     void fourBeepCue() { beepCue(4); }
     void fiveBeepCue() { beepCue(5); }
     void beepCue(int tones);
+    // The usual alert: highlight colours, two-beep cue, the message on its own line,
+    // normal colours.
+    void alert(std::string_view message);
     void shortPause();
     // The Cruiser's arrival waits two fifths of the short pause.
     void cruiserPause();

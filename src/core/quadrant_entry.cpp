@@ -42,10 +42,7 @@ void placeKlingons(Game& g) {
         k.col = s.col;
         k.energy = std::floor(200.0f * g.io.nextFraction()) + 100.0f;
         if (g.io.nextFraction() <= 0.1f) {
-            g.io.highlightColours();
-            g.io.twoBeepCue();
-            g.io.printLine("Quadrant contains Klingon Commander!");
-            g.io.normalColours();
+            g.io.alert("Quadrant contains Klingon Commander!");
             k.energy *= 10.0f;
         }
     }
@@ -60,10 +57,7 @@ void placeObjects(Game& g, float count, Glyph what) {
 
 void placeRomulan(Game& g) {
     if (g.io.nextFraction() > 0.4f) return;
-    g.io.highlightColours();
-    g.io.twoBeepCue();
-    g.io.printLine("Quadrant contains Invisible Romulan!");
-    g.io.normalColours();
+    g.io.alert("Quadrant contains Invisible Romulan!");
     g.romulanPresent = 1;
     const Sector s = findEmptySector(g);
     g.romulanRow = s.row;

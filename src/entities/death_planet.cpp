@@ -6,10 +6,7 @@ namespace quirdal {
 
 void deathPlanetDrain(Game& g) {
     if (g.deathPlanetPresent == 0) return;
-    g.io.highlightColours();
-    g.io.twoBeepCue();
-    g.io.printLine("Energy sucked out of Enterprise by Mystery Death Planet.");
-    g.io.normalColours();
+    g.io.alert("Energy sucked out of Enterprise by Mystery Death Planet.");
     g.energy = std::floor(g.io.nextFraction() * g.energy);
     // The Cruiser's shields are drained too, whether or not one is in the quadrant.
     g.cruiserShields = std::floor(g.io.nextFraction() * g.cruiserShields);

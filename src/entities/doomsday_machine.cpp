@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "combat/torpedoes.h"
+#include "combat/impact.h"
 #include "endgame/mission_end.h"
 
 namespace quirdal {

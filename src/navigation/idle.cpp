@@ -19,10 +19,7 @@ std::optional<float> idlePeriod(Game& g) {
         const float period = io.numericInput("Enter idle period in stardates:");
         if (period <= 0) return std::nullopt;
         if (g.stardate + period < g.startStardate + g.missionLength) return period;
-        io.highlightColours();
-        io.twoBeepCue();
-        io.printLine("We can't wait that long!");
-        io.normalColours();
+        io.alert("We can't wait that long!");
     }
 }
 

@@ -134,10 +134,7 @@ void libraryComputer(Game& g) {
         return;
     }
     if (io.nextFraction() <= chance) {
-        io.highlightColours();
-        io.twoBeepCue();
-        io.printLine("Computer has crashed, IPL will take 0.5 stardates.");
-        io.normalColours();
+        io.alert("Computer has crashed, IPL will take 0.5 stardates.");
         g.damage[device::computer] = -0.5f;
         return;
     }

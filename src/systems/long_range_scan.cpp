@@ -17,10 +17,7 @@ void frameLine(Console& io, char left, char right) {
 void longRangeScan(Game& g) {
     Console& io = g.io;
     if (deviceOut(g, device::longRangeSensors)) {
-        io.highlightColours();
-        io.twoBeepCue();
-        io.printLine("Long Range Sensors not working.");
-        io.normalColours();
+        io.alert("Long Range Sensors not working.");
         return;
     }
     const int qr = toIndex(g.quadrantRow);
@@ -50,10 +47,7 @@ void longRangeScan(Game& g) {
     frameLine(io, '\xC8', '\xBC');
     io.normalColours();
     if (!recording) {
-        io.highlightColours();
-        io.twoBeepCue();
-        io.printLine("Scan not recorded.");
-        io.normalColours();
+        io.alert("Scan not recorded.");
     }
 }
 
