@@ -18,12 +18,17 @@ float clampCourse(float course) {
     return course;
 }
 
-float dropSmallComponent(float step) { return std::fabs(step) < 0.1f ? 0.0f : step; }
+float dropSmallComponent(float step) {
+    return std::fabs(step) < 0.1f ? 0.0f : step;
+}
 
 // One torpedo's flight; returns after it has left, hit or been stopped.
 void flyTorpedo(Game& g, float course) {
     Console& io = g.io;
-    course = course + 0.1f * io.nextFraction() - 0.1f * io.nextFraction();
+    // The two spread draws are taken one after the other: the first widens the course.
+    const float r1 = io.nextFraction();
+    const float r2 = io.nextFraction();
+    course = course + 0.1f * r1 - 0.1f * r2;
     course = clampCourse(course);
     const float dx = dropSmallComponent(courseRowStep(g, course));
     const float dy = dropSmallComponent(courseColStep(g, course));
