@@ -1,6 +1,8 @@
 #include "combat/phasers.h"
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "combat/enemy_fire.h"
 #include "endgame/mission_end.h"
@@ -48,9 +50,9 @@ void reportHit(Game& g, std::string_view who, float hit, int slot, std::string_v
 
 void cruiserShot(Game& g, int slot) {
     if (g.cruiserPresent == 0 || g.cruiserShields < 0) return;
-    const float hit = std::floor(0.25f * g.cruiserShields /
-                                 (g.klingonsInQuadrant * distanceToCruiser(g, slot)) *
-                                 (2.0f + g.io.nextFraction()));
+    const float hit =
+        std::floor(0.25f * g.cruiserShields / (g.klingonsInQuadrant * distanceToCruiser(g, slot)) *
+                   (2.0f + g.io.nextFraction()));
     g.klingons[slot].energy -= hit;
     g.io.fiveBeepCue();
     reportHit(g, "Cruiser makes ", hit, slot, "    (");

@@ -1,6 +1,5 @@
 #include "combat/torpedoes.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "combat/enemy_fire.h"
@@ -25,7 +24,7 @@ float dropSmallComponent(float step) {
 // One torpedo's flight; returns after it has left, hit or been stopped.
 void flyTorpedo(Game& g, float course) {
     Console& io = g.io;
-    // The two spread draws are taken one after the other: the first widens the course.
+    // Two separate draws, in this order: the first is added, the second taken away.
     const float r1 = io.nextFraction();
     const float r2 = io.nextFraction();
     course = course + 0.1f * r1 - 0.1f * r2;
@@ -50,7 +49,7 @@ void flyTorpedo(Game& g, float course) {
         io.endLine();
         if (g.romulanPresent != 0 && std::floor(x + 0.5f) == g.romulanRow &&
             std::floor(y + 0.5f) == g.romulanCol) {
-            g.io.alert("Invisible Romulan destroyed!");
+            io.alert("Invisible Romulan destroyed!");
             g.romulanRow = 0;
             g.romulanCol = 0;
             g.romulanPresent = 0;
@@ -68,7 +67,7 @@ void fireTorpedoes(Game& g) {
     Console& io = g.io;
     showDirections(g);
     if (deviceOut(g, device::photonTubes)) {
-        g.io.alert("Photon tubes not operational!");
+        io.alert("Photon tubes not operational!");
         return;
     }
     if (g.torpedoes <= 0) {
@@ -79,7 +78,7 @@ void fireTorpedoes(Game& g) {
     float course = io.numericInput("Torpedo course:");
     float count;
     if (io.nextFraction() <= 0.1f) {
-        g.io.alert("***Torpedo Misfires***!!!");
+        io.alert("***Torpedo Misfires***!!!");
         course = 8.0f * io.nextFraction() + 1.0f;
         count = 1;
     } else {
