@@ -1,10 +1,13 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/plain_backend.h"
+#include "console/terminal_backend.h"
 #include "core/new_game.h"
 
 namespace {
@@ -25,13 +28,54 @@ std::string dataDirectory() {
     return QUIRDAL_INSTALLED_DATADIR;
 }
 
-int play() {
-    quirdal::PlainFileOutput output(STDOUT_FILENO);
-    quirdal::StreamInput input(STDIN_FILENO);
+int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     quirdal::Console console(output, input);
     quirdal::Game game(console);
     game.dataDirectory = dataDirectory();
     return quirdal::runProgram(game);
+}
+
+// Output to a pipe or a file: a plain transcript, answers read line by line.
+int playPlain() {
+    quirdal::PlainFileOutput output(STDOUT_FILENO);
+    quirdal::StreamInput input(STDIN_FILENO);
+    return runGame(output, input);
+}
+
+// Output to a terminal: the game screen, and the keyboard in raw mode when standard input
+// is a terminal too.
+int playInTerminal(quirdal::TerminalSize size) {
+    if (size.cols < quirdal::screenCols || size.rows < quirdal::textRows) {
+        std::fprintf(stderr,
+                     "quirdal: needs at least 80 columns and 24 rows, this one has %d columns "
+                     "and %d rows\n",
+                     size.cols, size.rows);
+        return 1;
+    }
+    quirdal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+    session.installSignalHandlers();
+    const bool keyboard = isatty(STDIN_FILENO) && session.enterRawMode();
+    quirdal::TerminalOutput output(session);
+    std::unique_ptr<quirdal::InputDevice> input;
+    if (keyboard) {
+        input = std::make_unique<quirdal::TerminalInput>(session, STDIN_FILENO);
+    } else {
+        input = std::make_unique<quirdal::StreamInput>(STDIN_FILENO);
+    }
+    const int status = runGame(output, *input);
+    session.restore();
+    return status;
+}
+
+int play() {
+    // A reader that goes away ends the output, not the game.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (isatty(STDOUT_FILENO)) {
+        if (auto size = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
+            return playInTerminal(*size);
+        }
+    }
+    return playPlain();
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+#include "console/terminal_session.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace quirdal {
+
+namespace {
+
+std::atomic<unsigned> recordedEvents{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers need a lock-free flag");
+int wakePipe[2] = {-1, -1};
+TerminalSession* activeSession = nullptr;
+
+unsigned eventFor(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return static_cast<unsigned>(TerminalEvent::Interrupt);
+        case SIGTERM:
+            return static_cast<unsigned>(TerminalEvent::Terminate);
+        case SIGHUP:
+            return static_cast<unsigned>(TerminalEvent::Hangup);
+        case SIGQUIT:
+            return static_cast<unsigned>(TerminalEvent::Quit);
+        case SIGTSTP:
+            return static_cast<unsigned>(TerminalEvent::Suspend);
+        case SIGCONT:
+            return static_cast<unsigned>(TerminalEvent::Resume);
+        case SIGWINCH:
+            return static_cast<unsigned>(TerminalEvent::Resize);
+        default:
+            return 0;
+    }
+}
+
+void wake() {
+    if (wakePipe[1] < 0) return;
+    const int saved = errno;
+    const char byte = 'w';
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);  // full pipe: awake already
+    errno = saved;
+}
+
+extern "C" void recordSignal(int signal) {
+    recordedEvents.fetch_or(eventFor(signal));
+    wake();
+}
+
+extern "C" void restoreAtExit() {
+    if (activeSession != nullptr) activeSession->restore();
+}
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more to give back
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+}  // namespace
+
+int exitStatusFor(unsigned events) {
+    if (events & static_cast<unsigned>(TerminalEvent::Interrupt)) return 128 + SIGINT;
+    if (events & static_cast<unsigned>(TerminalEvent::Terminate)) return 128 + SIGTERM;
+    if (events & static_cast<unsigned>(TerminalEvent::Hangup)) return 128 + SIGHUP;
+    return 128 + SIGQUIT;
+}
+
+TerminalSession::TerminalSession(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {
+    remeasure();
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    }
+    activeSession = this;
+    static const bool registered = std::atexit(restoreAtExit) == 0;
+    (void)registered;
+}
+
+TerminalSession::~TerminalSession() {
+    restore();
+    if (activeSession == this) activeSession = nullptr;
+}
+
+std::optional<TerminalSize> TerminalSession::measure(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return std::nullopt;
+    TerminalSize size;
+    if (ws.ws_row > 0) size.rows = ws.ws_row;
+    if (ws.ws_col > 0) size.cols = ws.ws_col;
+    return size;
+}
+
+void TerminalSession::remeasure() {
+    if (auto measured = measure(outputFd_)) size_ = *measured;
+}
+
+void TerminalSession::installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = recordSignal;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : handledSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+bool TerminalSession::enterRawMode() {
+    wantRaw_ = true;
+    if (raw_) return true;
+    if (::tcgetattr(inputFd_, &original_) != 0) return false;
+    termios raw = original_;
+    // Every key reaches the program as it is typed: no echo, no line discipline, no
+    // signals from Ctrl-C or Ctrl-Z (the program handles them and gives the terminal back
+    // first), no flow control, no output processing.
+    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~OPOST;
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) return false;
+    raw_ = true;
+    return true;
+}
+
+void TerminalSession::screenStarted() {
+    screenActive_ = true;
+}
+
+std::string TerminalSession::leaveSequence(TerminalSize size) {
+    std::string text = "\x1b[0m\x1b[r";
+    const int below = size.rows > 24 ? 25 : size.rows;
+    text += "\x1b[" + std::to_string(below) + ";1H";
+    if (size.rows <= 24) text += '\n';
+    text += "\x1b[?25h";
+    return text;
+}
+
+void TerminalSession::restore() {
+    if (screenActive_) {
+        screenActive_ = false;
+        writeAll(outputFd_, leaveSequence(size_));
+    }
+    if (raw_) {
+        raw_ = false;
+        ::tcsetattr(inputFd_, TCSANOW, &original_);
+    }
+}
+
+int TerminalSession::wakeFd() const {
+    return wakePipe[0];
+}
+
+void TerminalSession::drainWake() {
+    if (wakePipe[0] < 0) return;
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void TerminalSession::post(TerminalEvent event) {
+    recordedEvents.fetch_or(static_cast<unsigned>(event));
+}
+
+unsigned TerminalSession::takeEvents() {
+    drainWake();
+    return recordedEvents.exchange(0);
+}
+
+void TerminalSession::suspend() {
+    const bool wantRaw = wantRaw_;
+    restore();
+    struct sigaction stop {};
+    struct sigaction previous {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous);
+    ::raise(SIGTSTP);
+    // Continued: the SIGCONT that woke us asks for the redraw the caller makes anyway.
+    sigaction(SIGTSTP, &previous, nullptr);
+    recordedEvents.fetch_and(~static_cast<unsigned>(TerminalEvent::Resume));
+    drainWake();
+    if (wantRaw) enterRawMode();
+    remeasure();
+}
+
+}  // namespace quirdal

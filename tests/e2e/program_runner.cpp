@@ -1,0 +1,276 @@
+#include "e2e/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace quirdal::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int statusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+    return -1;
+}
+
+// What the program must not inherit from the test: blocked or ignored signals.
+void defaultSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN, SIGCHLD})
+        std::signal(sig, SIG_DFL);
+}
+
+[[noreturn]] void execProgram() {
+    execl(QUIRDAL_PROGRAM, "quirdal", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+PlainRun runPlain(std::string_view input, bool firstLineOnly) {
+    PlainRun run;
+    char path[] = "/tmp/quirdal_e2e_XXXXXX";
+    const int in = mkstemp(path);
+    if (in < 0) return run;
+    unlink(path);
+    if (::write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
+        lseek(in, 0, SEEK_SET) != 0) {
+        close(in);
+        return run;
+    }
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        defaultSignals();
+        execProgram();
+    }
+    close(in);
+    close(out[1]);
+    close(err[1]);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    int fds[2] = {out[0], err[0]};
+    std::string* sinks[2] = {&run.out, &run.err};
+    while ((fds[0] >= 0 || fds[1] >= 0) && Clock::now() < deadline) {
+        pollfd polls[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        if (poll(polls, 2, millisecondsLeft(deadline)) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0 || polls[i].revents == 0) continue;
+            char bytes[65536];
+            const ssize_t n = read(fds[i], bytes, sizeof bytes);
+            if (n <= 0) {
+                close(fds[i]);
+                fds[i] = -1;
+                continue;
+            }
+            sinks[i]->append(bytes, static_cast<std::size_t>(n));
+            if (i == 0 && firstLineOnly) {
+                if (const auto end = run.out.find('\n'); end != std::string::npos) {
+                    run.out.resize(end + 1);
+                    close(fds[0]);  // the reader goes away
+                    fds[0] = -1;
+                }
+            }
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+
+    int waitStatus = 0;
+    while (Clock::now() < deadline) {
+        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+        if (done == pid) {
+            run.status = statusOf(waitStatus);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &waitStatus, 0);
+    run.status = -1;
+    return run;
+}
+
+PtyProgram::PtyProgram(int rows, int cols) : screen_(rows, cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave_, &original_);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return;
+
+    leader_ = fork();
+    if (leader_ == 0) {
+        close(report[0]);
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        const pid_t program = fork();
+        if (program == 0) {
+            setpgid(0, 0);
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(slave_, getpid());
+            defaultSignals();
+            dup2(slave_, STDIN_FILENO);
+            dup2(slave_, STDOUT_FILENO);
+            dup2(slave_, STDERR_FILENO);
+            if (slave_ > STDERR_FILENO) close(slave_);
+            execProgram();
+        }
+        setpgid(program, program);
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &program, sizeof program);
+        close(report[1]);
+        int waitStatus = 0;
+        while (waitpid(program, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
+        _exit(statusOf(waitStatus) & 0xFF);
+    }
+    close(report[1]);
+    pollfd poller{report[0], POLLIN, 0};
+    if (poll(&poller, 1, 10000) > 0) {
+        pid_t program = -1;
+        if (read(report[0], &program, sizeof program) == sizeof program) program_ = program;
+    }
+    close(report[0]);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyProgram::~PtyProgram() {
+    if (leader_ > 0 && !status_) {
+        if (program_ > 0) kill(program_, SIGKILL);
+        if (!waitExit(Seconds(5))) {
+            kill(leader_, SIGKILL);
+            int waitStatus = 0;
+            waitpid(leader_, &waitStatus, 0);
+        }
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void PtyProgram::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            readSome(10);  // let the program catch up
+        }
+    }
+}
+
+bool PtyProgram::readSome(int timeoutMs) {
+    pollfd poller{master_, POLLIN, 0};
+    if (poll(&poller, 1, timeoutMs) <= 0) return false;
+    char bytes[65536];
+    const ssize_t n = read(master_, bytes, sizeof bytes);
+    if (n <= 0) return false;
+    output_.append(bytes, static_cast<std::size_t>(n));
+    screen_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    return true;
+}
+
+bool PtyProgram::waitFor(const std::function<bool(const VtScreen&)>& done, Seconds limit) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    if (done(screen_)) return true;
+    while (Clock::now() < deadline) {
+        if (readSome(std::min(50, millisecondsLeft(deadline))) && done(screen_)) return true;
+    }
+    return done(screen_);
+}
+
+bool PtyProgram::waitForRow(std::string_view text, Seconds limit) {
+    return waitFor([&](const VtScreen& s) { return s.findRow(text) != 0; }, limit);
+}
+
+void PtyProgram::pump(Seconds time) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(time);
+    while (Clock::now() < deadline)
+        readSome(std::min(20, millisecondsLeft(deadline)));
+}
+
+std::optional<int> PtyProgram::waitExit(Seconds limit) {
+    if (status_) return status_;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    for (;;) {
+        int waitStatus = 0;
+        if (waitpid(leader_, &waitStatus, WNOHANG) == leader_) {
+            status_ = statusOf(waitStatus);
+            while (readSome(100)) {
+            }
+            return status_;
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        readSome(20);
+    }
+}
+
+bool PtyProgram::waitStopped(Seconds limit) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    const std::string path = "/proc/" + std::to_string(program_) + "/stat";
+    while (Clock::now() < deadline) {
+        std::ifstream file(path);
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+            readSome(50);
+            return true;
+        }
+        readSome(20);
+    }
+    return false;
+}
+
+void PtyProgram::resize(int rows, int cols) {
+    screen_.resize(rows, cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyProgram::signal(int sig) {
+    kill(program_, sig);
+}
+
+termios PtyProgram::modes() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace quirdal::testing

@@ -1,0 +1,82 @@
+#pragma once
+
+// Runs the real program: in plain mode with its standard streams on pipes, or under a
+// pseudo-terminal of a chosen size. Every wait has a time limit, and a program still
+// running when its runner goes away is killed.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "e2e/vt_screen.h"
+
+namespace quirdal::testing {
+
+using Seconds = std::chrono::duration<double>;
+
+struct PlainRun {
+    std::string out;
+    std::string err;
+    int status = -1;  // the exit status; 128 + the signal when killed by one; -1 when it hung
+};
+
+// Runs the program with `input` as its standard input (a file, as `quirdal < script`).
+// With `firstLineOnly` its output is read up to the first line end and then closed, as
+// `quirdal < script | head -1` does.
+PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
+
+// The program on a pseudo-terminal. A small session leader stands between the test and
+// the program, as a shell does: the program is a foreground job whose process group is
+// not orphaned, so Ctrl-Z really stops it.
+class PtyProgram {
+  public:
+    PtyProgram(int rows, int cols);
+    ~PtyProgram();
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    void send(std::string_view bytes);
+    // Reads output until the screen satisfies `done` or the time runs out.
+    bool waitFor(const std::function<bool(const VtScreen&)>& done, Seconds limit = Seconds(15));
+    // Reads output until a row of the screen begins with `text`.
+    bool waitForRow(std::string_view text, Seconds limit = Seconds(15));
+    // Reads whatever arrives during `time`.
+    void pump(Seconds time);
+    // Waits for the program to end and returns its exit status (128 + signal when killed),
+    // or nullopt when it is still running at the limit.
+    std::optional<int> waitExit(Seconds limit = Seconds(15));
+    // True once the program is stopped (Ctrl-Z).
+    bool waitStopped(Seconds limit = Seconds(15));
+    void resize(int rows, int cols);
+    void signal(int sig);
+
+    // The terminal modes now, and as they were before the program started.
+    termios modes() const;
+    const termios& originalModes() const { return original_; }
+
+    VtScreen& screen() { return screen_; }
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return program_; }
+
+  private:
+    bool readSome(int timeoutMs);
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t leader_ = -1;
+    pid_t program_ = -1;
+    std::optional<int> status_;
+    termios original_{};
+    VtScreen screen_;
+    std::string output_;
+};
+
+// Compares what matters of two sets of terminal modes.
+bool sameModes(const termios& a, const termios& b);
+
+}  // namespace quirdal::testing
