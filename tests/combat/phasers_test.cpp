@@ -339,6 +339,27 @@ TEST_F(PhaserTest, TheCruiserFiresAtASlotTheShipAlreadyEmptied) {
     EXPECT_EQ(transcript().find("from Klingon"), std::string::npos);
 }
 
+TEST_F(PhaserTest, ACruiserWithShieldsAtZeroStillShoots) {
+    placeKlingon(1, 4, 5, 3000);
+    placeObject(4, 6, glyph::cruiser);
+    game.cruiserPresent = 1;
+    game.cruiserRow = 4;
+    game.cruiserCol = 6;
+    game.cruiserShields = 0;
+    game.condition = "DOCKED";
+    answer({"100"});
+    draws({0});  // the ship: floor(100 x 2) = 200
+    fiveTones();
+    draws({0.5f});
+    fiveTones();
+    draws({0, 0});
+    firePhasers(game);
+    expectInOrder(transcript(), {"  ( 2800  power left)\n\nCruiser makes  0  unit hit on Klingon "
+                                 "at  4 , 5 \n    ( 2800  power left)\n"});
+    EXPECT_EQ(game.cruiserShields, 0);
+    EXPECT_EQ(output.tones().size(), 12u);
+}
+
 TEST_F(PhaserTest, TheLastKlingonOfTheGalaxyEndsTheMissionWithoutReply) {
     placeKlingon(1, 4, 6, 100);
     answer({"400", "NO"});
