@@ -7,7 +7,8 @@ namespace {
 void formatNumbers(benchmark::State& state) {
     const float values[] = {17.0f, 2000.0f, -3.5f, 0.7055475f, 1234.5678f, 12345678.0f, 0.05f};
     for (auto _ : state)
-        for (float v : values) benchmark::DoNotOptimize(quirdal::formatNumber(v));
+        for (float v : values)
+            benchmark::DoNotOptimize(quirdal::formatNumber(v));
     state.SetItemsProcessed(state.iterations() * 7);
 }
 BENCHMARK(formatNumbers);

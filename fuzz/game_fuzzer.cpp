@@ -15,8 +15,9 @@ namespace {
 constexpr int maxAnswers = 3000;
 
 class BytesPlayer final : public quirdal::InputDevice {
-public:
-    BytesPlayer(const quirdal::Game& game, std::string bytes) : game_(game), bytes_(std::move(bytes)) {}
+  public:
+    BytesPlayer(const quirdal::Game& game, std::string bytes)
+        : game_(game), bytes_(std::move(bytes)) {}
 
     quirdal::KeyPoll pollKey(quirdal::LineEditorHost&) override {
         newVoyage_ = true;
@@ -38,12 +39,13 @@ public:
             newVoyage_ = false;
         }
         std::string line;
-        while (at_ < bytes_.size() && bytes_[at_] != '\n') line += bytes_[at_++];
+        while (at_ < bytes_.size() && bytes_[at_] != '\n')
+            line += bytes_[at_++];
         if (at_ < bytes_.size()) ++at_;
         return line;
     }
 
-private:
+  private:
     const quirdal::Game& game_;
     std::string bytes_;
     std::size_t at_ = 0;
@@ -53,10 +55,12 @@ private:
 };
 
 class Forward final : public quirdal::InputDevice {
-public:
+  public:
     quirdal::InputDevice* to = nullptr;
     quirdal::KeyPoll pollKey(quirdal::LineEditorHost& h) override { return to->pollKey(h); }
-    std::optional<std::string> readLine(quirdal::LineEditorHost& h) override { return to->readLine(h); }
+    std::optional<std::string> readLine(quirdal::LineEditorHost& h) override {
+        return to->readLine(h);
+    }
 };
 
 }  // namespace

@@ -66,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto pair = quirdal::parseNumberPairAnswer(raw);
     const auto comma = answer.find(',');
-    const bool onePairComma = comma != std::string::npos && answer.find(',', comma + 1) == std::string::npos;
-    require(pair.has_value() == (!tooLong && onePairComma && numberAccepted(answer.substr(0, comma)) &&
-                                 numberAccepted(answer.substr(comma + 1))));
+    const bool onePairComma =
+        comma != std::string::npos && answer.find(',', comma + 1) == std::string::npos;
+    require(pair.has_value() ==
+            (!tooLong && onePairComma && numberAccepted(answer.substr(0, comma)) &&
+             numberAccepted(answer.substr(comma + 1))));
     if (pair) require(std::isfinite(pair->first) && std::isfinite(pair->second));
 
     if (text) {

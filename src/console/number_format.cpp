@@ -1,5 +1,6 @@
 #include "console/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +17,45 @@ struct Decimal {
     int exponent = 0;
 };
 
+Decimal roundToSeven(const std::string& mantissa, int exponent10);
+
 Decimal sevenDigits(float value) {
     const double magnitude = std::fabs(static_cast<double>(value));
     if (magnitude == 0.0) return {"0", 0};
-    // 120 digits hold the exact expansion of every float.
+    // The first eight digits must be exact, not rounded. Seventeen digits give them unless
+    // the rounding carried into them (digits 9 to 17 all 0 then); 120 digits hold the exact
+    // expansion of every float.
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%.120e", magnitude);
     std::string mantissa;
-    const char* p = buffer;
-    for (; *p != 'e'; ++p)
-        if (*p != '.') mantissa += *p;
-    int exponent10 = std::atoi(p + 1);  // magnitude = d.ddd x 10^exponent10
+    int exponent10 = 0;  // magnitude = d.ddd x 10^exponent10
+    if (magnitude < 1e15 && std::floor(magnitude) == magnitude) {
+        // A whole number: its digits are exact as they are.
+        const int length = std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
+        std::string digits(buffer, static_cast<std::size_t>(length));
+        const int exponent = length - 1;
+        digits.resize(std::max<std::size_t>(digits.size(), 8), '0');
+        return roundToSeven(digits, exponent);
+    }
+    for (const int precision : {16, 120}) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
+        mantissa.clear();
+        const char* p = buffer;
+        for (; *p != 'e'; ++p)
+            if (*p != '.') mantissa += *p;
+        exponent10 = std::atoi(p + 1);
+        if (mantissa.find_first_not_of('0', 8) != std::string::npos) break;
+    }
+    return roundToSeven(mantissa, exponent10);
+}
+
+// The first seven of at least eight exact digits, raised when the eighth is 5 or more;
+// the leading digit stands for 10^exponent10.
+Decimal roundToSeven(const std::string& mantissa, int exponent10) {
     std::string digits = mantissa.substr(0, 7);
     if (mantissa[7] >= '5') {
         int i = 6;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
         if (i >= 0) {
             ++digits[i];
         } else {
@@ -39,7 +64,8 @@ Decimal sevenDigits(float value) {
             ++exponent10;
         }
     }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     const int n = static_cast<int>(digits.size());
     return {digits, exponent10 - (n - 1)};
 }
@@ -91,13 +117,15 @@ std::string fixedText(float value, int decimals, bool& negative) {
     }
     if (roundUp) {
         int i = static_cast<int>(scaled.size()) - 1;
-        while (i >= 0 && scaled[i] == '9') scaled[i--] = '0';
+        while (i >= 0 && scaled[i] == '9')
+            scaled[i--] = '0';
         if (i >= 0)
             ++scaled[i];
         else
             scaled.insert(scaled.begin(), '1');
     }
-    while (scaled.size() > 1 && scaled.front() == '0') scaled.erase(scaled.begin());
+    while (scaled.size() > 1 && scaled.front() == '0')
+        scaled.erase(scaled.begin());
     negative = std::signbit(value) && scaled != "0";
     if (static_cast<int>(scaled.size()) <= decimals)
         scaled.insert(scaled.begin(), decimals + 1 - scaled.size(), '0');
@@ -139,7 +167,8 @@ Field fieldAt(std::string_view mask, std::size_t i) {
     }
     if (c == '#') {
         std::size_t j = i;
-        while (j < mask.size() && mask[j] == '#') ++j;
+        while (j < mask.size() && mask[j] == '#')
+            ++j;
         int decimals = 0;
         if (j + 1 < mask.size() && mask[j] == '.' && mask[j + 1] == '#') {
             ++j;

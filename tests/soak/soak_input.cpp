@@ -35,8 +35,8 @@ std::optional<std::string> SoakPlayer::readLine(LineEditorHost&) {
 }
 
 std::string SoakPlayer::command() {
-    static const char* const commands[] = {"M", "M", "M", "S", "L", "P", "P", "T", "T", "X",
-                                           "D", "C", "I", "H", "m", "t"};
+    static const char* const commands[] = {"M", "M", "M", "S", "L", "P", "P", "T",
+                                           "T", "X", "D", "C", "I", "H", "m", "t"};
     if (chance(0.003)) return "E";
     if (chance(0.04)) return junk();
     return commands[pick(static_cast<int>(std::size(commands)))];
@@ -54,13 +54,14 @@ std::string SoakPlayer::number(float low, float high) {
 
 std::string SoakPlayer::junk() {
     static const char* const samples[] = {
-        "", "abc", "1,2", "1e99", "-1e40", "\"", "\"x\" y", ",", "  ", "9999999999",
-        "\x1b[A", "\t5", "1 2", ".", "-", "1e", "0x10", "NaN", "inf", "\xC3\xA9", "\x7f", "3abc",
-        "+.5e-3", "--", "1d2"};
+        "",           "abc",      "1,2",  "1e99", "-1e40",  "\"", "\"x\" y", ",",    "  ",
+        "9999999999", "\x1b[A",   "\t5",  "1 2",  ".",      "-",  "1e",      "0x10", "NaN",
+        "inf",        "\xC3\xA9", "\x7f", "3abc", "+.5e-3", "--", "1d2"};
     if (chance(0.05)) return std::string(200 + pick(120), static_cast<char>('a' + pick(26)));
     if (chance(0.2)) {
         std::string bytes;
-        for (int i = pick(12); i > 0; --i) bytes += static_cast<char>(pick(256));
+        for (int i = pick(12); i > 0; --i)
+            bytes += static_cast<char>(pick(256));
         return bytes;
     }
     return samples[pick(static_cast<int>(std::size(samples)))];

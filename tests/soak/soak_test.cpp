@@ -18,7 +18,7 @@ SoakResult playOneGame(unsigned seed, int maxAnswers) {
     RecordingOutput output;
     // The player reads its questions from the game, and the game reads the player.
     class Forward final : public InputDevice {
-    public:
+      public:
         SoakPlayer* player = nullptr;
         KeyPoll pollKey(LineEditorHost& h) override { return player->pollKey(h); }
         std::optional<std::string> readLine(LineEditorHost& h) override {
@@ -42,8 +42,7 @@ TEST(Soak, RandomVoyagesKeepTheirInvariantsAndEnd) {
     for (unsigned seed = 1; seed <= 2000; ++seed) {
         const SoakResult result = playOneGame(seed, 400);
         ASSERT_EQ(result.status, 0) << "seed " << seed;
-        ASSERT_TRUE(result.failures.empty())
-            << "seed " << seed << ": " << result.failures.front();
+        ASSERT_TRUE(result.failures.empty()) << "seed " << seed << ": " << result.failures.front();
         prompts += result.prompts;
         voyages += result.voyages;
     }

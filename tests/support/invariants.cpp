@@ -7,7 +7,9 @@ namespace quirdal::testing {
 
 namespace {
 
-bool whole(float x) { return std::isfinite(x) && std::floor(x) == x; }
+bool whole(float x) {
+    return std::isfinite(x) && std::floor(x) == x;
+}
 
 std::string at(int row, int col) {
     std::ostringstream out;
@@ -77,7 +79,8 @@ void checkLoadedQuadrant(const GameState& g, std::vector<std::string>& broken) {
                          std::to_string(g.deathPlanetPresent));
     const bool cruiserShown =
         cruisers == 1 && g.cruiserRow >= 1 && g.cruiserRow <= 8 && g.cruiserCol >= 1 &&
-        g.cruiserCol <= 8 && g.sectorMap(toIndex(g.cruiserRow), toIndex(g.cruiserCol)) == glyph::cruiser;
+        g.cruiserCol <= 8 &&
+        g.sectorMap(toIndex(g.cruiserRow), toIndex(g.cruiserCol)) == glyph::cruiser;
     if ((g.cruiserPresent != 0) ? !cruiserShown : cruisers != 0)
         broken.push_back("Cruiser glyphs " + std::to_string(cruisers) + " with present " +
                          std::to_string(g.cruiserPresent));
@@ -89,8 +92,8 @@ void checkLoadedQuadrant(const GameState& g, std::vector<std::string>& broken) {
 
 void checkWholeNumbers(const GameState& g, std::vector<std::string>& broken) {
     const MissionStatistics& s = g.statistics;
-    const float counts[] = {g.torpedoes,           s.starsDestroyed,        s.klingonsDestroyed,
-                            s.cruisersDestroyed,   s.deathPlanetsDestroyed, s.romulansDestroyed,
+    const float counts[] = {g.torpedoes,         s.starsDestroyed,        s.klingonsDestroyed,
+                            s.cruisersDestroyed, s.deathPlanetsDestroyed, s.romulansDestroyed,
                             s.starbasesDestroyed};
     for (float c : counts)
         if (!whole(c)) broken.push_back("a count is not a whole number: " + std::to_string(c));
@@ -111,8 +114,8 @@ std::vector<std::string> InvariantWatch::atPrompt(const GameState& g, bool newVo
     if (newVoyage || !started_) {
         started_ = true;
     } else if (g.stardate < lastStardate_) {
-        broken.push_back("the stardate went back from " + std::to_string(lastStardate_) +
-                         " to " + std::to_string(g.stardate));
+        broken.push_back("the stardate went back from " + std::to_string(lastStardate_) + " to " +
+                         std::to_string(g.stardate));
     }
     lastStardate_ = g.stardate;
     return broken;

@@ -13,11 +13,11 @@ std::vector<std::string> checkInvariants(const GameState& g);
 
 // Watches a game across prompts: the stardate never goes back within a voyage.
 class InvariantWatch {
-public:
+  public:
     // Call at every prompt; `newVoyage` when a voyage began since the last call.
     std::vector<std::string> atPrompt(const GameState& g, bool newVoyage);
 
-private:
+  private:
     float lastStardate_ = 0;
     bool started_ = false;
 };
