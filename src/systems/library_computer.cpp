@@ -19,12 +19,22 @@ float held(float value) {
     if (value < -largest) return -largest;
     return value;
 }
-float sub(float a, float b) { return held(a - b); }
-float add(float a, float b) { return held(a + b); }
-float mul(float a, float b) { return held(a * b); }
-float div(float a, float b) { return held(a / b); }
+float sub(float a, float b) {
+    return held(a - b);
+}
+float add(float a, float b) {
+    return held(a + b);
+}
+float mul(float a, float b) {
+    return held(a * b);
+}
+float div(float a, float b) {
+    return held(a / b);
+}
 
-float crashChance(const Game& g) { return g.energy + g.shields < 600 ? 0.5f : 0.1f; }
+float crashChance(const Game& g) {
+    return g.energy + g.shields < 600.0f ? 0.5f : 0.1f;
+}
 
 // The function number; 0 or a value outside 1..5 means the function list.
 int askFunction(Game& g) {
@@ -54,7 +64,8 @@ void galacticRecord(Game& g) {
     io.printLine("  \xC9" + std::string(33, '\xCD') + "\xBB");
     for (int row = 1; row <= 8; ++row) {
         std::vector<FormatItem> items{static_cast<float>(row)};
-        for (int col = 1; col <= 8; ++col) items.emplace_back(g.galacticRecord(row, col));
+        for (int col = 1; col <= 8; ++col)
+            items.emplace_back(g.galacticRecord(row, col));
         io.printFormatted("# \xBA ### ### ### ### ### ### ### ### \xBA", items);
         io.endLine();
     }
@@ -67,7 +78,7 @@ void targetingData(Game& g) {
     g.io.printLine("Photon torpedo targetting data");
     for (int slot = 1; slot <= 3; ++slot) {
         const KlingonSlot& k = g.klingons[slot];
-        if (k.energy > 0) courseDirection(g, g.sectorRow, g.sectorCol, k.row, k.col);
+        if (k.energy > 0.0f) courseDirection(g, g.sectorRow, g.sectorCol, k.row, k.col);
     }
 }
 
@@ -79,7 +90,7 @@ void calculator(Game& g) {
 
 void romulanFinder(Game& g) {
     Console& io = g.io;
-    if (g.romulanPresent == 0) {
+    if (g.romulanPresent == 0.0f) {
         io.printLine("No Romulan in this quadrant.");
         return;
     }
@@ -104,10 +115,12 @@ void timeLeft(Game& g) {
 float directionValue(float dr, float dc) {
     const float a = std::fabs(dr);
     const float c = std::fabs(dc);
-    if (dc >= 0 && dr >= 0) return a > c ? add(1, div(add(sub(a, c), a), a)) : add(1, div(a, c));
-    if (dc >= 0) return a < c ? add(7, div(add(sub(c, a), c), c)) : add(7, div(c, a));
-    if (dr > 0) return a < c ? add(3, div(add(sub(c, a), c), c)) : add(3, div(c, a));
-    return a > c ? add(5, div(add(sub(a, c), a), a)) : add(5, div(a, c));
+    // Never both 0 here, and no branch divides by a 0 length.
+    if (dc >= 0 && dr >= 0)
+        return a > c ? add(1.0f, div(add(sub(a, c), a), a)) : add(1.0f, div(a, c));
+    if (dc >= 0) return a < c ? add(7.0f, div(add(sub(c, a), c), c)) : add(7.0f, div(c, a));
+    if (dr > 0) return a < c ? add(3.0f, div(add(sub(c, a), c), c)) : add(3.0f, div(c, a));
+    return a > c ? add(5.0f, div(add(sub(a, c), a), a)) : add(5.0f, div(a, c));
 }
 
 }  // namespace
@@ -116,7 +129,7 @@ void courseDirection(Game& g, float startRow, float startCol, float targetRow, f
     Console& io = g.io;
     const float dc = sub(targetCol, startCol);
     const float dr = sub(startRow, targetRow);
-    if (!(dc == 0 && dr == 0)) {
+    if (!(dc == 0.0f && dr == 0.0f)) {
         io.printText("Direction=");
         io.printNumber(directionValue(dr, dc));
         io.endLine();
