@@ -82,6 +82,8 @@ void TerminalOutput::scrolled() {
     useColours(blank_.fg, blank_.bg);
     moveTo(visibleRows_, 1);
     frame_ += '\n';
+    // A terminal shorter than the game screen scrolled a row into view that it never showed.
+    if (visibleRows_ < textRows) paintRow(visibleRows_);
 }
 
 void TerminalOutput::cleared(const Cell& blank) {
@@ -107,14 +109,17 @@ void TerminalOutput::repaint() {
     begin();
     frame_ += "\x1b[H\x1b[2J";
     row_ = col_ = 1;
-    for (int row = 1; row <= visibleRows_; ++row) {
-        for (int col = 1; col <= visibleCols_; ++col) {
-            const Cell& cell = shown_[row - 1][col - 1];
-            moveTo(row, col);
-            useColours(cell.fg, cell.bg);
-            appendUtf8(frame_, cp437ToUnicode(cell.ch));
-            col_ = col < session_.size().cols ? col + 1 : 0;
-        }
+    for (int row = 1; row <= visibleRows_; ++row)
+        paintRow(row);
+}
+
+void TerminalOutput::paintRow(int row) {
+    for (int col = 1; col <= visibleCols_; ++col) {
+        const Cell& cell = shown_[row - 1][col - 1];
+        moveTo(row, col);
+        useColours(cell.fg, cell.bg);
+        appendUtf8(frame_, cp437ToUnicode(cell.ch));
+        col_ = col < session_.size().cols ? col + 1 : 0;
     }
 }
 

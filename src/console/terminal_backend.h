@@ -43,6 +43,7 @@ class TerminalOutput : public OutputDevice {
     void moveTo(int row, int col);
     void useColours(int foreground, int background);
     void repaint();
+    void paintRow(int row);
     void serviceEvents();
     bool visible(int row, int col) const { return row <= visibleRows_ && col <= visibleCols_; }
 

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GameScreen,
                                     std::to_string(info.param.first);
                          });
 
-TEST(LineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
+TEST(TerminalLineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
     PtyProgram p(24, 80);
     reachCommandPrompt(p);
     const VtScreen& s = p.screen();
@@ -157,7 +157,7 @@ TEST(LineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
     EXPECT_EQ(count(p.output(), "I=Idle in Space"), lists);
 }
 
-TEST(LineEditor, TakesAtMost255CharactersAndRingsForMore) {
+TEST(TerminalLineEditor, TakesAtMost255CharactersAndRingsForMore) {
     PtyProgram p(24, 80);
     reachCommandPrompt(p);
     const VtScreen& s = p.screen();
@@ -182,7 +182,7 @@ TEST(LineEditor, TakesAtMost255CharactersAndRingsForMore) {
     EXPECT_EQ(count(p.output(), "I=Idle in Space"), lists);
 }
 
-TEST(LineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
+TEST(TerminalLineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
     PtyProgram p(24, 80);
     reachCommandPrompt(p);
     const VtScreen& s = p.screen();

@@ -1,0 +1,235 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/terminal_backend.h"
+#include "e2e/vt_screen.h"
+
+namespace quirdal {
+namespace {
+
+using testing::VtScreen;
+
+// A pseudo-terminal of a given size, only for the size the output measures.
+class SizedTerminal {
+  public:
+    SizedTerminal(int rows, int cols) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
+        ioctl(master_, TIOCSWINSZ, &size);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    }
+    ~SizedTerminal() {
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    int fd() const { return slave_; }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// The frames the output would send, kept instead.
+class CapturedOutput final : public TerminalOutput {
+  public:
+    using TerminalOutput::TerminalOutput;
+    std::vector<std::string> frames;
+    // Everything sent since the last call.
+    std::string fresh() {
+        std::string text;
+        for (; taken_ < frames.size(); ++taken_)
+            text += frames[taken_];
+        return text;
+    }
+
+  protected:
+    void write(const std::string& frame) override { frames.push_back(frame); }
+
+  private:
+    std::size_t taken_ = 0;
+};
+
+int sgrForeground(int colour) {
+    return colour >= 8 ? 90 + (colour & 7) : 30 + colour;
+}
+int sgrBackground(int colour) {
+    return colour >= 8 ? 100 + (colour & 7) : 40 + colour;
+}
+
+// The terminal shows the model: every visible cell in its character and colours, and the
+// cursor where the model has it.
+void expectMirrors(const VtScreen& vt, const Screen& model, int rows, int cols) {
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            const Cell& cell = model.at(r, c);
+            const VtScreen::Cell expected{cp437ToUnicode(cell.ch), sgrForeground(cell.fg),
+                                          sgrBackground(cell.bg)};
+            if (!VtScreen::sameLook(vt.at(r, c), expected)) {
+                ADD_FAILURE() << "cell (" << r << ", " << c << "): model "
+                              << static_cast<int>(cell.ch) << " in " << int(cell.fg) << "/"
+                              << int(cell.bg) << ", terminal U+" << std::hex
+                              << static_cast<std::uint32_t>(vt.at(r, c).ch) << std::dec << " in "
+                              << vt.at(r, c).fg << "/" << vt.at(r, c).bg;
+                return;
+            }
+        }
+    }
+    EXPECT_TRUE(vt.blankOutside(rows, cols));
+    if (model.row() <= rows && model.col() <= cols) {
+        EXPECT_TRUE(vt.cursorVisible());
+        EXPECT_EQ(vt.cursorRow(), model.row());
+        EXPECT_EQ(vt.cursorCol(), model.col());
+    }
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+}
+
+class TerminalMirror : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// A long run of everything the game does to the screen: text that wraps and scrolls, line
+// ends, cursor moves, both colour schemes, clears and backspaces (also across a wrap),
+// checked against the model at every flush.
+TEST_P(TerminalMirror, FollowsTheModelCellForCell) {
+    const auto [rows, cols] = GetParam();
+    SizedTerminal terminal(rows, cols);
+    ASSERT_GE(terminal.fd(), 0);
+    TerminalSession session(-1, terminal.fd());
+    CapturedOutput output(session);
+    Screen model(output);
+    VtScreen vt(rows, cols);
+    const int shownRows = std::min(rows, textRows);
+    const int shownCols = std::min(cols, screenCols);
+
+    const unsigned char glyphs[] = {'A', 'z', '*', ' ', '<', '>', 201, 205, 186, 187, 130, 1, 127};
+    std::uint32_t state = 12345;
+    auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    model.clear();
+    for (int step = 0; step < 6000; ++step) {
+        const std::uint32_t op = next(100);
+        if (op < 70) {
+            model.put(glyphs[next(sizeof glyphs)]);
+        } else if (op < 80) {
+            model.endLine();
+        } else if (op < 84) {
+            model.setCursor(static_cast<int>(next(24)) + 1, static_cast<int>(next(80)) + 1);
+        } else if (op < 86) {
+            model.setCursor(std::nullopt, static_cast<int>(next(80)) + 1);
+        } else if (op < 90) {
+            model.setColours(next(2) ? 15 : 7, 0);
+        } else if (op < 95) {
+            model.eraseBack();
+        } else if (op < 96 && next(10) == 0) {
+            model.clear();
+        } else {
+            output.flush(model.row(), model.col());
+            vt.feed(output.fresh());
+            SCOPED_TRACE("step " + std::to_string(step));
+            expectMirrors(vt, model, shownRows, shownCols);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalMirror,
+                         ::testing::Values(std::make_pair(24, 80), std::make_pair(30, 100),
+                                           std::make_pair(20, 60)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.second) + "x" +
+                                    std::to_string(info.param.first);
+                         });
+
+TEST(TerminalOutput, EachFlushIsOneWriteDrawnWithTheCursorHidden) {
+    TerminalSession session(-1, -1);
+    CapturedOutput output(session);
+    Screen model(output);
+    model.clear();
+    for (int line = 0; line < 40; ++line) {
+        for (char c : std::string("a line of a status panel, long enough to matter")) {
+            model.put(static_cast<unsigned char>(c));
+        }
+        model.endLine();
+    }
+    output.flush(model.row(), model.col());
+    ASSERT_EQ(output.frames.size(), 1u);
+    const std::string& frame = output.frames[0];
+    EXPECT_EQ(frame.rfind("\x1b[?25l", 0), 0u) << "the cursor hidden first";
+    EXPECT_EQ(frame.substr(frame.size() - 6), "\x1b[?25h") << "and shown last";
+    EXPECT_NE(frame.find("\x1b[1;24r"), std::string::npos) << "the scroll region";
+
+    output.flush(model.row(), model.col());
+    EXPECT_EQ(output.frames.size(), 1u) << "nothing new, nothing written";
+
+    model.setCursor(20, 50);
+    output.flush(model.row(), model.col());
+    ASSERT_EQ(output.frames.size(), 2u) << "a cursor move alone is shown";
+    EXPECT_EQ(output.frames[1], "\x1b[?25l\x1b[20;50H\x1b[?25h");
+
+    output.bell();
+    output.flush(model.row(), model.col());
+    ASSERT_EQ(output.frames.size(), 3u);
+    EXPECT_NE(output.frames[2].find('\a'), std::string::npos);
+}
+
+TEST(TerminalOutput, ColoursAreRealColours) {
+    EXPECT_EQ(TerminalOutput::colourSequence(7, 0), "\x1b[0;37;40m");
+    EXPECT_EQ(TerminalOutput::colourSequence(15, 0), "\x1b[0;97;40m");
+    EXPECT_EQ(TerminalOutput::colourSequence(0, 7), "\x1b[0;30;47m");
+    EXPECT_EQ(TerminalOutput::colourSequence(8, 9), "\x1b[0;90;101m");
+}
+
+TEST(TerminalOutput, RedrawPaintsEverythingFromTheModel) {
+    for (const auto& [rows, cols] : {std::make_pair(24, 80), std::make_pair(12, 40)}) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        SizedTerminal terminal(rows, cols);
+        TerminalSession session(-1, terminal.fd());
+        CapturedOutput output(session);
+        Screen model(output);
+        model.clear();
+        for (int i = 0; i < 30 * 80 + 7; ++i)
+            model.put(static_cast<unsigned char>('0' + i % 43));
+        model.setColours(15, 0);
+        for (char c : std::string("bright"))
+            model.put(static_cast<unsigned char>(c));
+        output.flush(model.row(), model.col());
+
+        VtScreen vt(rows, cols);
+        vt.scribble();
+        output.fresh();
+        output.redraw(model.cells(), model.row(), model.col());
+        output.flush(model.row(), model.col());
+        ASSERT_EQ(output.frames.size(), 2u);
+        vt.feed(output.fresh());
+        expectMirrors(vt, model, std::min(rows, 24), std::min(cols, 80));
+    }
+}
+
+TEST(TerminalSession, LeavingResetsEverythingAndPutsTheCursorBelowTheGame) {
+    for (const auto& [rows, below] : {std::make_pair(24, 24), std::make_pair(40, 25)}) {
+        VtScreen vt(rows, 80);
+        vt.feed("\x1b[0;97;40m\x1b[1;24r\x1b[?25l\x1b[5;7H");
+        vt.feed(TerminalSession::leaveSequence({rows, 80}));
+        EXPECT_EQ(vt.currentFg(), -1);
+        EXPECT_EQ(vt.currentBg(), -1);
+        EXPECT_EQ(vt.scrollTop(), 1);
+        EXPECT_EQ(vt.scrollBottom(), rows);
+        EXPECT_TRUE(vt.cursorVisible());
+        EXPECT_EQ(vt.cursorRow(), below);
+        EXPECT_EQ(vt.cursorCol(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace quirdal
