@@ -14,19 +14,23 @@ constexpr int shortPauseMilliseconds = 200;
 Console::Console(OutputDevice& output, InputDevice& input)
     : output_(output), input_(input), screen_(output) {}
 
-void Console::clearScreen() { screen_.clear(); }
+void Console::clearScreen() {
+    screen_.clear();
+}
 
 void Console::setCursor(std::optional<int> row, std::optional<int> col) {
     screen_.setCursor(row, col);
 }
 
 void Console::printText(std::string_view text) {
-    for (char c : text) screen_.put(static_cast<unsigned char>(c));
+    for (char c : text)
+        screen_.put(static_cast<unsigned char>(c));
 }
 
 void Console::tabTo(int col) {
     if (screen_.col() > col) endLine();
-    while (screen_.col() < col) screen_.put(' ');
+    while (screen_.col() < col)
+        screen_.put(' ');
 }
 
 std::string Console::readAnswer() {
@@ -43,7 +47,9 @@ std::string Console::readAnswer() {
 }
 
 void Console::invalidEntry() {
-    printText("Recommencer depuis le d\x82" "but");
+    printText(
+        "Recommencer depuis le d\x82"
+        "but");
     endLine();
 }
 
@@ -99,7 +105,8 @@ void Console::randomTone() {
 }
 
 void Console::beepCue(int tones) {
-    for (int i = 0; i < tones; ++i) randomTone();
+    for (int i = 0; i < tones; ++i)
+        randomTone();
 }
 
 void Console::alert(std::string_view message) {
@@ -119,12 +126,22 @@ void Console::cruiserPause() {
     output_.pause(shortPauseMilliseconds * 2 / 5);
 }
 
-void Console::redrawScreen() { output_.redraw(screen_.cells(), screen_.row(), screen_.col()); }
+void Console::redrawScreen() {
+    output_.redraw(screen_.cells(), screen_.row(), screen_.col());
+}
 
-float floorOf(float x) { return std::floor(x); }
+float floorOf(float x) {
+    return std::floor(x);
+}
 
 int toIndex(float x) {
-    const float rounded = std::nearbyint(x);
+    // Halves go to the even neighbour (written out, so the program needs no math library).
+    const float below = std::floor(x);
+    const float fraction = x - below;
+    const float half = below * 0.5f;
+    const bool belowIsEven = std::floor(half) == half;
+    const float rounded =
+        fraction > 0.5f || (fraction == 0.5f && !belowIsEven) ? below + 1.0f : below;
     if (!(rounded > static_cast<float>(std::numeric_limits<int>::min())))
         return std::numeric_limits<int>::min();
     if (!(rounded < static_cast<float>(std::numeric_limits<int>::max())))

@@ -1,35 +1,40 @@
 #include "console/input_rules.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace quirdal {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the longest prefix of text that is a number in the accepted form; 0 for none.
 std::size_t numberPrefixLength(std::string_view text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     const std::size_t intStart = i;
-    while (i < text.size() && isDigit(text[i])) ++i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
     const bool intDigits = i > intStart;
     std::size_t end = 0;
     if (intDigits) {
         end = i;
         if (i < text.size() && text[i] == '.') {
             ++i;
-            while (i < text.size() && isDigit(text[i])) ++i;
+            while (i < text.size() && isDigit(text[i]))
+                ++i;
             end = i;
         }
     } else {
         if (i < text.size() && text[i] == '.') {
             ++i;
             const std::size_t fracStart = i;
-            while (i < text.size() && isDigit(text[i])) ++i;
+            while (i < text.size() && isDigit(text[i]))
+                ++i;
             if (i == fracStart) return 0;
             end = i;
         } else {
@@ -41,21 +46,68 @@ std::size_t numberPrefixLength(std::string_view text) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         const std::size_t expStart = j;
-        while (j < text.size() && isDigit(text[j])) ++j;
+        while (j < text.size() && isDigit(text[j]))
+            ++j;
         if (j > expStart) end = j;
     }
     return end;
 }
 
-// Converts a text already known to be a number; nullopt beyond the single-precision range.
+// Whether a number that rounds to zero or infinity in single precision is too large
+// (rather than too small): the power of ten of its first significant digit decides.
+bool beyondRange(std::string_view number) {
+    std::size_t i = number.find_first_of("0123456789.");
+    long long leading = 0;  // power of ten of the first non-zero digit, before the exponent
+    bool seen = false, afterPoint = false;
+    long long integerDigits = 0, leadingFractionZeros = 0;
+    for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
+        if (number[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (seen) {
+            if (!afterPoint) ++integerDigits;
+            continue;
+        }
+        if (number[i] != '0') {
+            seen = true;
+            if (!afterPoint) integerDigits = 1;
+        } else if (afterPoint) {
+            ++leadingFractionZeros;
+        }
+    }
+    if (!seen) return false;
+    leading = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+    long long exponent = 0;
+    if (i < number.size()) {  // an exponent: E, D, e or d, an optional sign, digits
+        ++i;
+        bool negative = false;
+        if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
+        for (; i < number.size(); ++i)
+            exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+        if (negative) exponent = -exponent;
+    }
+    return leading + exponent >= 0;
+}
+
+// Converts a text already known to be a number, rounding once to single precision;
+// nullopt beyond the single-precision range.
 std::optional<float> convertNumber(std::string_view number) {
     std::string text(number);
     for (char& c : text)
         if (c == 'D' || c == 'd') c = 'E';
-    errno = 0;
-    const float value = std::strtof(text.c_str(), nullptr);
-    if (std::isinf(value)) return std::nullopt;
-    return value;
+    const bool negative = text[0] == '-';
+    const std::size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    float value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (beyondRange(text)) return std::nullopt;
+        value = 0;  // too small for single precision: it rounds to zero
+    } else if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 std::optional<float> parseNumberItem(std::string_view item) {
@@ -85,8 +137,10 @@ std::string removeControlCharacters(std::string_view raw) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     return text;
 }
 
@@ -123,7 +177,8 @@ std::optional<std::pair<float, float>> parseNumberPairAnswer(std::string_view ra
 }
 
 std::optional<float> leadingNumberValue(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
     const std::size_t length = numberPrefixLength(text);
     if (length == 0) return 0.0f;
     return convertNumber(text.substr(0, length));

@@ -26,7 +26,8 @@ TEST(InputRules, TextAnswers) {
         {"\"closed\" x", std::nullopt},
         {"x\"y", "x\"y"},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseTextAnswer(c.raw), c.text) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseTextAnswer(c.raw), c.text) << c.raw;
     EXPECT_EQ(parseTextAnswer(std::string(255, 'a')), std::string(255, 'a'));
     EXPECT_EQ(parseTextAnswer(std::string(256, 'a')), std::nullopt);
 }
@@ -37,14 +38,35 @@ TEST(InputRules, NumberAnswers) {
         std::optional<float> value;
     };
     const Case cases[] = {
-        {"", 0.0f},        {"  ", 0.0f},       {"17", 17.0f},     {" -3.5 ", -3.5f},
-        {"+.5", 0.5f},     {"5.", 5.0f},       {"1E3", 1000.0f},  {"1d-2", 0.01f},
-        {"2.5e+1", 25.0f}, {"abc", std::nullopt}, {"1 2", std::nullopt}, {".", std::nullopt},
-        {"1e", std::nullopt}, {"--1", std::nullopt}, {"1,2", std::nullopt},
-        {"1e39", std::nullopt}, {"-1e39", std::nullopt}, {"1e-50", 0.0f},
+        {"", 0.0f},
+        {"  ", 0.0f},
+        {"17", 17.0f},
+        {" -3.5 ", -3.5f},
+        {"+.5", 0.5f},
+        {"5.", 5.0f},
+        {"1E3", 1000.0f},
+        {"1d-2", 0.01f},
+        {"2.5e+1", 25.0f},
+        {"abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"--1", std::nullopt},
+        {"1,2", std::nullopt},
+        {"1e39", std::nullopt},
+        {"-1e39", std::nullopt},
+        {"1e-50", 0.0f},
         {"0.1", 0.1f},
+        {"100000000000000000000000000000000000000000", std::nullopt},
+        {"0.000000000000000000000000000000000000000000000000001", 0.0f},
+        {"-1e-999999999999", -0.0f},
+        {"1e999999999999", std::nullopt},
+        {"3.4028234e38", 3.4028234e38f},
+        {"3.5e38", std::nullopt},
+        {"1.4e-45", 1.4e-45f},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseNumberAnswer(c.raw), c.value) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseNumberAnswer(c.raw), c.value) << c.raw;
 }
 
 TEST(InputRules, NumberPairAnswers) {
@@ -76,7 +98,8 @@ TEST(ConsoleInput, InvalidEntryIsAskedAgainBelowIt) {
     EXPECT_EQ(io.numericInput("Units"), 0.0f);
     io.flush();
     EXPECT_EQ(output.transcript(),
-              "Units? abc\nRecommencer depuis le d\xC3\xA9" "but\nUnits? \n");
+              "Units? abc\nRecommencer depuis le d\xC3\xA9"
+              "but\nUnits? \n");
 }
 
 TEST(ConsoleInput, EndOfInputEndsThePendingLine) {
