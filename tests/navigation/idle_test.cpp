@@ -49,6 +49,10 @@ TEST_F(Idle, APeriodReachingTheLimitIsAskedAgain) {
                          "Enter idle period in stardates:? 45\n", "We can't wait that long!\n",
                          "Enter idle period in stardates:? 39.5\n"});
     EXPECT_EQ(occurrences(text, "We can't wait that long!"), 2);
+    const int row = io.currentRow() - 2;  // the last refusal, above the last prompt
+    EXPECT_EQ(io.screen().rowText(row).find("We can't wait that long!"), 0u);
+    EXPECT_EQ(io.screen().at(row, 1).fg, 15);
+    EXPECT_EQ(io.screen().at(row + 1, 1).fg, 7);
     EXPECT_EQ(game.stardate, 2539.5f);
 }
 

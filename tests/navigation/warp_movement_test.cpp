@@ -44,6 +44,17 @@ class WarpMovement : public GameFixture {
     void shot() { draws({0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f}); }
 };
 
+// The foreground colour of the first character of `text` on the screen (0 when not shown).
+int colourOf(const Screen& screen, const std::string& text) {
+    for (int row = 1; row <= textRows; ++row) {
+        const std::size_t at = screen.rowText(row).find(text);
+        if (at != std::string::npos) return screen.at(row, static_cast<int>(at) + 1).fg;
+    }
+    return 0;
+}
+
+constexpr int highlight = 15, normal = 7;
+
 struct CourseCase {
     const char* course;
     float row, col;
@@ -166,6 +177,9 @@ TEST_F(WarpMovement, DamagedEnginesRefuseMoreThanImpulse) {
                          "Maximum impulse speed is warp .1\n", "Directions", "Course (1-9):? 0"});
     EXPECT_EQ(occurrences(text, "Directions"), 2);
     EXPECT_EQ(output.tones().size(), 2u);
+    EXPECT_EQ(colourOf(io.screen(), "Warp engines are damaged."), highlight);
+    EXPECT_EQ(colourOf(io.screen(), "Maximum impulse speed is warp .1"), highlight);
+    EXPECT_EQ(colourOf(io.screen(), "Course (1-9):? 0"), normal);
     EXPECT_EQ(game.energy, 2000);
     EXPECT_EQ(game.damage[device::warpEngines], -2);
     expectShipAt(4, 4);
@@ -211,6 +225,17 @@ INSTANTIATE_TEST_SUITE_P(
                  " 4 , 7  due to bad navigation.\n", "Stop uses  104  energy units.\n"},
         StopCase{4, 7, "1", "1", 0.0f, 4, 6, 1955, 2501, 0.06f, " 4 , 7  due to bad navigation.\n",
                  "Stop uses  5  energy units.\n"}));
+
+TEST_F(WarpMovement, TheStopIsReportedInHighlightAndItsCostInNormalColours) {
+    placeObject(3, 4, glyph::star);
+    calmSpace();
+    noEvent();
+    draws({0.5f, 0.5f, 0.5f});
+    move("3", "0.5");
+    EXPECT_EQ(colourOf(io.screen(), "Warp engines shut down at sector "), highlight);
+    EXPECT_EQ(colourOf(io.screen(), " 3 , 4  due to bad navigation."), highlight);
+    EXPECT_EQ(colourOf(io.screen(), "Stop uses  55  energy units."), normal);
+}
 
 TEST_F(WarpMovement, StopCostBelowZeroDestroysAtOnce) {
     placeObject(3, 4, glyph::star);
@@ -431,6 +456,10 @@ TEST_P(LowEnergyAdvice, OnlyWithoutKlingons) {
     }
     const auto found = std::search(lines.begin(), lines.end(), c.lines.begin(), c.lines.end());
     EXPECT_NE(found, lines.end()) << text;
+    for (const std::string& line : c.lines)
+        EXPECT_EQ(colourOf(io.screen(), line), highlight);
+    io.printLine("[after the move]");
+    EXPECT_EQ(colourOf(io.screen(), "[after the move]"), normal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Advice, LowEnergyAdvice,
