@@ -9,7 +9,9 @@ namespace quirdal {
 
 namespace {
 // -1 with probability about 0.476, 0 about 0.476, +1 about 0.048: a drift towards (1, 1).
-float romulanStep(Game& g) { return std::floor(2.1f * g.io.nextFraction()) - 1.0f; }
+float romulanStep(Game& g) {
+    return std::floor(2.1f * g.io.nextFraction()) - 1.0f;
+}
 }  // namespace
 
 void romulanTurn(Game& g) {

@@ -1,6 +1,8 @@
 #include "navigation/idle.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "combat/enemy_fire.h"
 #include "endgame/mission_end.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "combat/enemy_fire.h"
 #include "endgame/directions.h"
