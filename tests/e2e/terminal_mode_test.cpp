@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GameScreen,
 
 TEST(TerminalLineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const VtScreen& s = p.screen();
     // 71 characters fill the prompt's row to column 80; the 72nd starts the next row.
     p.send(std::string(72, 'Q'));
@@ -159,7 +159,7 @@ TEST(TerminalLineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
 
 TEST(TerminalLineEditor, TakesAtMost255CharactersAndRingsForMore) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const VtScreen& s = p.screen();
     // 254 blanks and S: 255 characters, ending in column 25 of the fourth row
     // (71 + 80 + 80 + 24 characters from column 10).
@@ -184,7 +184,7 @@ TEST(TerminalLineEditor, TakesAtMost255CharactersAndRingsForMore) {
 
 TEST(TerminalLineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const VtScreen& s = p.screen();
     const int prompt = s.cursorRow();
     p.send(
@@ -204,7 +204,7 @@ TEST(TerminalLineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
 
 TEST(TerminalScreen, CtrlLRedrawsTheSameScreen) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     p.send("S");  // part of an answer is part of the screen
     ASSERT_TRUE(p.waitFor([](const VtScreen& now) { return now.cursorCol() == 11; }));
     const auto before = p.screen().snapshot();
@@ -223,7 +223,7 @@ TEST(TerminalScreen, CtrlLRedrawsTheSameScreen) {
 
 TEST(TerminalScreen, ResizeRedrawsWhatFits) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const auto before = p.screen().snapshot();
     const int row = p.screen().cursorRow();
     struct Size {
@@ -248,82 +248,95 @@ TEST(TerminalScreen, ResizeRedrawsWhatFits) {
     EXPECT_TRUE(scanShown(p, panels));
 }
 
-TEST(TerminalScreen, CtrlZSuspendsAndContinueRestoresRawModeAndScreen) {
+TEST(TerminalScreen, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
     PtyProgram p(24, 80);
-    reachCommandPrompt(p);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const auto before = p.screen().snapshot();
     const int row = p.screen().cursorRow();
 
-    p.send("\x1a");
-    ASSERT_TRUE(p.waitStopped());
-    EXPECT_TRUE(sameModes(p.modes(), p.originalModes())) << "the shell gets its terminal back";
-    EXPECT_TRUE(p.screen().cursorVisible());
-    EXPECT_EQ(p.screen().scrollBottom(), 24);
-    EXPECT_EQ(p.screen().currentFg(), -1);
+    // Ctrl-Z typed, then a SIGTSTP sent by another process.
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "Ctrl-Z" : "SIGTSTP");
+        if (typed) {
+            p.send("\x1a");
+        } else {
+            p.signal(SIGTSTP);
+        }
+        ASSERT_TRUE(p.waitStopped());
+        EXPECT_TRUE(sameModes(p.modes(), p.originalModes())) << "the shell gets its terminal back";
+        EXPECT_TRUE(p.screen().cursorVisible());
+        EXPECT_EQ(p.screen().scrollBottom(), 24);
+        EXPECT_EQ(p.screen().currentFg(), -1);
 
-    p.screen().scribble();
-    p.signal(SIGCONT);
-    EXPECT_TRUE(p.waitFor([&](const VtScreen& now) {
-        return now.showsRegion(before, 24, 80) && now.cursorRow() == row && now.cursorCol() == 10 &&
-               now.cursorVisible();
-    }));
-    const termios raw = p.modes();
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    EXPECT_EQ(p.screen().scrollBottom(), 24);
+        p.screen().scribble();
+        p.signal(SIGCONT);
+        EXPECT_TRUE(p.waitFor([&](const VtScreen& now) {
+            return now.showsRegion(before, 24, 80) && now.cursorRow() == row &&
+                   now.cursorCol() == 10 && now.cursorVisible();
+        }));
+        const termios raw = p.modes();
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(p.screen().scrollBottom(), 24);
+    }
 
     const std::size_t panels = count(p.output(), bottomBorder);
     p.send("S\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
 
-TEST(TerminalModes, GivenBackHoweverTheProgramEnds) {
-    enum class At { Title, Question };
-    struct Case {
-        const char* name;
-        At at;
-        const char* keys;  // or nullptr for the signal
-        int signal;
-        int status;
-        bool goodbye;
-    };
-    const Case cases[] = {
-        {"Ctrl-D at the key wait", At::Title, "\x04", 0, 0, true},
-        {"Ctrl-D on an empty answer", At::Question, "\x04", 0, 0, true},
-        {"Ctrl-C at the key wait", At::Title, "\x03", 0, 130, false},
-        {"Ctrl-C in an answer", At::Question, "ab\x03", 0, 130, false},
-        {"SIGTERM", At::Question, nullptr, SIGTERM, 143, false},
-        {"SIGHUP", At::Title, nullptr, SIGHUP, 129, false},
-        {"SIGINT", At::Question, nullptr, SIGINT, 130, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PtyProgram p(24, 80);
-        ASSERT_TRUE(p.waitFor(titleShown)) << p.output();
-        if (c.at == At::Question) {
-            p.send("k");
-            ASSERT_TRUE(
-                p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
-        }
-        if (c.keys != nullptr) {
-            p.send(c.keys);
-        } else {
-            p.signal(c.signal);
-        }
-        EXPECT_EQ(p.waitExit(), c.status);
-        EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
-        const VtScreen& s = p.screen();
-        EXPECT_TRUE(s.cursorVisible());
-        EXPECT_EQ(s.scrollTop(), 1);
-        EXPECT_EQ(s.scrollBottom(), 24);
-        EXPECT_EQ(s.currentFg(), -1);
-        EXPECT_EQ(s.currentBg(), -1);
-        // Below the game screen: on a terminal of 24 rows, a fresh bottom row.
-        EXPECT_EQ(s.cursorRow(), 24);
-        EXPECT_EQ(s.cursorCol(), 1);
-        EXPECT_EQ(s.line(24), "");
-        EXPECT_EQ(s.findRow("***Goodbye Captain***") != 0, c.goodbye);
+enum class At { Title, Question };
+
+struct Ending {
+    const char* name;
+    At at;
+    const char* keys;  // typed, or nullptr when the signal is sent
+    int signal;
+    int status;
+    bool goodbye;
+};
+
+class TerminalGivenBack : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TerminalGivenBack, HoweverTheProgramEnds) {
+    const Ending& c = GetParam();
+    PtyProgram p(24, 80);
+    ASSERT_TRUE(p.waitFor(titleShown)) << p.output();
+    if (c.at == At::Question) {
+        p.send("k");
+        ASSERT_TRUE(
+            p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
     }
+    if (c.keys != nullptr) {
+        p.send(c.keys);
+    } else {
+        p.signal(c.signal);
+    }
+    EXPECT_EQ(p.waitExit(), c.status);
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    const VtScreen& s = p.screen();
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.scrollTop(), 1);
+    EXPECT_EQ(s.scrollBottom(), 24);
+    EXPECT_EQ(s.currentFg(), -1);
+    EXPECT_EQ(s.currentBg(), -1);
+    // Below the game screen: on a terminal of 24 rows, a fresh bottom row.
+    EXPECT_EQ(s.cursorRow(), 24);
+    EXPECT_EQ(s.cursorCol(), 1);
+    EXPECT_EQ(s.line(24), "");
+    EXPECT_EQ(s.findRow("***Goodbye Captain***") != 0, c.goodbye);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminalGivenBack,
+    ::testing::Values(Ending{"CtrlDAtTheKeyWait", At::Title, "\x04", 0, 0, true},
+                      Ending{"CtrlDOnAnEmptyAnswer", At::Question, "\x04", 0, 0, true},
+                      Ending{"CtrlCAtTheKeyWait", At::Title, "\x03", 0, 130, false},
+                      Ending{"CtrlCInAnAnswer", At::Question, "ab\x03", 0, 130, false},
+                      Ending{"SIGINT", At::Question, nullptr, SIGINT, 130, false},
+                      Ending{"SIGTERM", At::Question, nullptr, SIGTERM, 143, false},
+                      Ending{"SIGHUP", At::Title, nullptr, SIGHUP, 129, false},
+                      Ending{"SIGQUIT", At::Question, nullptr, SIGQUIT, 131, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalModes, CursorLeftBelowTheGameScreenOfATallTerminal) {
     PtyProgram p(30, 80);
