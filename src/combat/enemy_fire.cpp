@@ -41,8 +41,7 @@ void hitShip(Game& g, int slot, float energy) {
 void hitCruiser(Game& g, int slot, float energy) {
     Console& io = g.io;
     const KlingonSlot& k = g.klingons[slot];
-    const float hit =
-        std::floor(energy / distanceToCruiser(g, slot) * (2.0f + io.nextFraction()));
+    const float hit = std::floor(energy / distanceToCruiser(g, slot) * (2.0f + io.nextFraction()));
     g.cruiserShields -= hit;
     io.printNumber(hit);
     io.printText(" Unit hit on Cruiser from Klingon at");

@@ -6,7 +6,8 @@ namespace quirdal {
 
 void endDeadInSpace(Game& g) {
     g.io.printLine("The Enterprise is dead in Space.");
-    for (int i = 0; i < 5; ++i) g.io.twoBeepCue();
+    for (int i = 0; i < 5; ++i)
+        g.io.twoBeepCue();
     if (g.klingonsInQuadrant > 0) {
         klingonsFire(g);
         if (g.energy < 0 || g.shields < 0) endDestroyed(g, LeadingLine::With);
@@ -77,6 +78,8 @@ void goodbye(Game& g) {
     throw ProgramExit{0};
 }
 
-float freeMemoryFigure() { return 62844; }
+float freeMemoryFigure() {
+    return 62844;
+}
 
 }  // namespace quirdal

@@ -8,14 +8,19 @@
 namespace quirdal {
 
 namespace {
-float dropSmallComponent(float step) { return std::fabs(step) < 0.1f ? 0.0f : step; }
+float dropSmallComponent(float step) {
+    return std::fabs(step) < 0.1f ? 0.0f : step;
+}
 
-bool leftQuadrant(float x, float y) { return x < 1 || x >= 8.5f || y < 1 || y >= 8.5f; }
+bool leftQuadrant(float x, float y) {
+    return x < 1 || x >= 8.5f || y < 1 || y >= 8.5f;
+}
 
 [[noreturn]] void eatEnterprise(Game& g) {
     Console& io = g.io;
     io.highlightColours();
-    for (int i = 0; i < 10; ++i) io.twoBeepCue();
+    for (int i = 0; i < 10; ++i)
+        io.twoBeepCue();
     io.printLine("*** Munch Chomp Burp ... no more Enterprise ***!!!");
     io.normalColours();
     io.shortPause();
@@ -26,7 +31,8 @@ bool leftQuadrant(float x, float y) { return x < 1 || x >= 8.5f || y < 1 || y >=
 void doomsdayPassage(Game& g) {
     Console& io = g.io;
     io.endLine();
-    for (int i = 0; i < 5; ++i) io.twoBeepCue();
+    for (int i = 0; i < 5; ++i)
+        io.twoBeepCue();
     io.printLine("All hands alert for Kelvin Doomsday Machine!!!");
     io.normalColours();
     io.printLine("Doomsday Machine track....");
