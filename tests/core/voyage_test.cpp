@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/test_backend.h"
 #include "core/new_game.h"
 #include "endgame/mission_end.h"
@@ -46,10 +45,10 @@ struct Fractions {
 };
 
 // What a Beginner's briefing and first status panel show, from the fractions that follow
-// the skill answer.
+// the skill answer, and how many Klingons the ship's first quadrant holds.
 struct Briefing {
     float startStardate, missionLength, quadrantRow, quadrantCol, sectorRow, sectorCol;
-    float klingons = 0, starbases = 0;
+    float klingons = 0, starbases = 0, klingonsHere = 0;
 };
 
 Briefing briefingFrom(Fractions f) {
@@ -60,11 +59,16 @@ Briefing briefingFrom(Fractions f) {
     b.quadrantCol = std::floor(8.0f * f.next()) + 1.0f;
     b.sectorRow = std::floor(8.0f * f.next()) + 1.0f;
     b.sectorCol = std::floor(8.0f * f.next()) + 1.0f;
-    for (int quadrant = 0; quadrant < 64; ++quadrant) {
-        const float r1 = f.next();
-        b.klingons += r1 > 0.9799999f ? 3 : r1 > 0.95f ? 2 : r1 > 0.8f ? 1 : 0;
-        if (f.next() > 0.8f) b.starbases += f.next() <= 0.3f ? std::floor(3.0f * f.next()) + 1 : 1;
-        f.next();  // the stars
+    for (int row = 1; row <= 8; ++row) {
+        for (int col = 1; col <= 8; ++col) {
+            const float r1 = f.next();
+            const float klingons = r1 > 0.9799999f ? 3 : r1 > 0.95f ? 2 : r1 > 0.8f ? 1 : 0;
+            b.klingons += klingons;
+            if (row == b.quadrantRow && col == b.quadrantCol) b.klingonsHere = klingons;
+            if (f.next() > 0.8f)
+                b.starbases += f.next() <= 0.3f ? std::floor(3.0f * f.next()) + 1 : 1;
+            f.next();  // the stars
+        }
     }
     return b;
 }
@@ -76,68 +80,92 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+std::string briefingText(const Briefing& b) {
+    return "You must destroy " + formatNumber(b.klingons) + " Klingons \nin " +
+           formatNumber(b.missionLength) + " Stardates with " + formatNumber(b.starbases) +
+           " Starbases.\n";
+}
+
+// The lines of the first status panel that follow from the briefing's draws.
+std::vector<std::string> panelTexts(const Briefing& b) {
+    return {
+        "Star date   " + formatNumber(b.startStardate) + "\n",
+        "Quadrant     (" + formatNumber(b.quadrantRow) + "," + formatNumber(b.quadrantCol) + ")\n",
+        "Sector       (" + formatNumber(b.sectorRow) + "," + formatNumber(b.sectorCol) + ")\n"};
+}
+
+// How a dead ship's mission ends: destroyed at once with no Klingon in the quadrant; after
+// their fire otherwise (destroyed or out of time, as the fire goes).
+void expectDeadInSpace(const std::string& voyage, const Briefing& b) {
+    expectInOrder(
+        voyage, {"Ship= 0 ,shields= 3000 \n", "Command? S\n", "The Enterprise is dead in Space.\n",
+                 "Your efficiency rating is\n", "Actual time of mission  0  stardates\n"});
+    const bool fired = voyage.find("unit hit on Enterprise") != std::string::npos;
+    EXPECT_EQ(fired, b.klingonsHere > 0) << voyage;
+    if (!fired) {
+        EXPECT_NE(
+            voyage.find("The Enterprise is dead in Space.\n\nThe Enterprise has been destroyed.\n"),
+            std::string::npos)
+            << voyage;
+    } else {
+        const bool ended = voyage.find("TIME HAS RUN OUT.\n") != std::string::npos ||
+                           voyage.find("The Enterprise has been destroyed.\n") != std::string::npos;
+        EXPECT_TRUE(ended) << voyage;
+    }
+}
+
 TEST(Voyage, EndsStartsAgainFromTheTitleAndSaysGoodbye) {
-    // The key waits last 1023 and 219 passes: the generator then brings the Doomsday
-    // Machine onto the ship at the first status display of each voyage.
-    constexpr int firstPasses = 1023, secondPasses = 219;
+    // Each voyage: a key at the first pass of the key wait, no instructions, Beginner;
+    // the whole energy into the shields, then a status display finds the ship dead in space.
     RecordingOutput output;
     StateNotingInput input;
     Console io{output, input};
     input.console = &io;
-    input.script.addKey(firstPasses - 1);
-    input.script.addLines({"n", "B", "YES"});
-    input.script.addKey(secondPasses - 1);
-    input.script.addLines({"n", "B", "NO"});
+    input.script.addKey(0);
+    input.script.addLines({"n", "B", "X", "3000", "S", "YES"});
+    input.script.addKey(0);
+    input.script.addLines({"n", "B", "X", "3000", "S", "NO"});
     Game game{io};
 
     EXPECT_EQ(runProgram(game), 0);
     const std::string text = output.transcript();
     EXPECT_EQ(occurrences(text, "These are the Voyages of the"), 2u);
     EXPECT_EQ(occurrences(text, "Push a key to start"), 2u);
-    EXPECT_EQ(occurrences(text, "*** Munch Chomp Burp ... no more Enterprise ***!!!"), 2u);
-    EXPECT_EQ(occurrences(text, "The Enterprise has been destroyed."), 2u);
-    EXPECT_EQ(occurrences(text, "Command?"), 0u);  // each voyage ended before its first prompt
-    expectInOrder(text, {"Another voyage? (yes/no) ? YES\n", "These are the Voyages of the",
-                         "Another voyage? (yes/no) ? NO\n"});
-    const std::string farewell =
-        "***Goodbye Captain***\n" + formatNumber(freeMemoryFigure()) + "\n";
+    const std::size_t secondTitle = text.find("These are the Voyages of the", text.find("YES"));
+    ASSERT_NE(secondTitle, std::string::npos);
+    const std::string first = text.substr(0, secondTitle);
+    const std::string second = text.substr(secondTitle);
+    EXPECT_EQ(occurrences(first, "Another voyage? (yes/no) ? "), 1u);
+    EXPECT_NE(first.find("Another voyage? (yes/no) ? YES\n"), std::string::npos);
+    EXPECT_EQ(occurrences(second, "Another voyage? (yes/no) ? "), 1u);
+    const std::string farewell = "Another voyage? (yes/no) ? NO\n***Goodbye Captain***\n" +
+                                 formatNumber(freeMemoryFigure()) + "\n";
     EXPECT_EQ(text.substr(text.size() - farewell.size()), farewell);
-    EXPECT_EQ(occurrences(text, "***Goodbye Captain***"), 1u);
     EXPECT_EQ(input.script.linesLeft(), 0u);
 
-    // Answers read: instructions, skill, voyage question; the same again.
-    ASSERT_EQ(input.statesAtAnswers.size(), 6u);
+    // Answers read in each voyage: instructions, skill, X, units, S, the voyage question.
+    ASSERT_EQ(input.statesAtAnswers.size(), 12u);
     const auto& states = input.statesAtAnswers;
-    // Title tones (20) and two fractions per key-wait pass come before the first answer;
+    // The title's 20 tones and the key wait's two fractions come before the first answer;
     // the second voyage goes on from where the first ended, never from the start.
-    EXPECT_EQ(states[0], Fractions{RandomGenerator::initialState}.skip(20 + 2 * firstPasses).state);
-    EXPECT_EQ(states[3], Fractions{states[2]}.skip(20 + 2 * secondPasses).state);
+    EXPECT_EQ(states[0], Fractions{RandomGenerator::initialState}.skip(22).state);
+    EXPECT_EQ(states[6], Fractions{states[5]}.skip(22).state);
     EXPECT_EQ(states[1], states[0]);
-    EXPECT_EQ(states[4], states[3]);
+    EXPECT_EQ(states[7], states[6]);
 
-    const Briefing first = briefingFrom(Fractions{states[1]});
-    const Briefing second = briefingFrom(Fractions{states[4]});
-    const auto briefingText = [](const Briefing& b) {
-        return "You must destroy " + formatNumber(b.klingons) + " Klingons \nin " +
-               formatNumber(b.missionLength) + " Stardates with " + formatNumber(b.starbases) +
-               " Starbases.\n";
-    };
-    const auto panelText = [](const Briefing& b) {
-        return "Star date   " + formatNumber(b.startStardate) + "\n";
-    };
-    const auto quadrantText = [](const Briefing& b) {
-        return "Quadrant     (" + formatNumber(b.quadrantRow) + "," + formatNumber(b.quadrantCol) +
-               ")\n";
-    };
-    const auto sectorText = [](const Briefing& b) {
-        return "Sector       (" + formatNumber(b.sectorRow) + "," + formatNumber(b.sectorCol) +
-               ")\n";
-    };
-    EXPECT_NE(briefingText(first), briefingText(second));
-    expectInOrder(text,
-                  {briefingText(first), panelText(first), quadrantText(first), sectorText(first),
-                   "Another voyage?", briefingText(second), panelText(second), quadrantText(second),
-                   sectorText(second), "Another voyage?"});
+    const Briefing firstBriefing = briefingFrom(Fractions{states[1]});
+    const Briefing secondBriefing = briefingFrom(Fractions{states[7]});
+    EXPECT_NE(briefingText(firstBriefing), briefingText(secondBriefing));
+    std::vector<std::string> expected{briefingText(firstBriefing)};
+    for (const std::string& line : panelTexts(firstBriefing))
+        expected.push_back(line);
+    expectInOrder(first, expected);
+    expected = {briefingText(secondBriefing)};
+    for (const std::string& line : panelTexts(secondBriefing))
+        expected.push_back(line);
+    expectInOrder(second, expected);
+    expectDeadInSpace(first, firstBriefing);
+    expectDeadInSpace(second, secondBriefing);
 }
 
 }  // namespace
