@@ -149,6 +149,7 @@ void TerminalOutput::serviceEvents() {
         session_.suspend();
         repaint();
     } else if (events & repaintEvents) {
+        if (events & static_cast<unsigned>(TerminalEvent::Resume)) session_.reassertRawMode();
         session_.remeasure();
         repaint();
     }

@@ -130,8 +130,13 @@ bool TerminalSession::enterRawMode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) return false;
+    rawModes_ = raw;
     raw_ = true;
     return true;
+}
+
+void TerminalSession::reassertRawMode() {
+    if (raw_) ::tcsetattr(inputFd_, TCSANOW, &rawModes_);
 }
 
 void TerminalSession::screenStarted() {

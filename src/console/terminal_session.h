@@ -48,6 +48,9 @@ class TerminalSession {
     // Saves the input terminal's modes and switches it to raw mode; the restore is
     // registered to run at exit.
     bool enterRawMode();
+    // After a stop the program did not make itself (SIGSTOP), the shell may have changed the
+    // modes: raw mode is set again if the program had it.
+    void reassertRawMode();
     // The output has set up the game screen (scroll region, colours): leaving writes the
     // sequence that gives the terminal back.
     void screenStarted();
@@ -76,6 +79,7 @@ class TerminalSession {
     int outputFd_;
     TerminalSize size_;
     termios original_{};
+    termios rawModes_{};
     bool raw_ = false;
     bool wantRaw_ = false;
     bool screenActive_ = false;

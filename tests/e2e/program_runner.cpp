@@ -268,6 +268,10 @@ termios PtyProgram::modes() const {
     return now;
 }
 
+bool PtyProgram::setModes(const termios& modes) {
+    return tcsetattr(slave_, TCSANOW, &modes) == 0;
+}
+
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

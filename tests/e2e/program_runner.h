@@ -58,6 +58,7 @@ class PtyProgram {
     // The terminal modes now, and as they were before the program started.
     termios modes() const;
     const termios& originalModes() const { return original_; }
+    bool setModes(const termios& modes);
 
     VtScreen& screen() { return screen_; }
     const std::string& output() const { return output_; }

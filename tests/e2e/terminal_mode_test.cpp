@@ -284,6 +284,26 @@ TEST(TerminalScreen, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
     EXPECT_TRUE(scanShown(p, panels));
 }
 
+TEST(TerminalScreen, ContinuedAfterAStopItDidNotMakeItTakesRawModeAgain) {
+    PtyProgram p(24, 80);
+    ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
+    const auto before = p.screen().snapshot();
+    p.signal(SIGSTOP);
+    ASSERT_TRUE(p.waitStopped());
+    // A shell may give the terminal its own modes while the job is stopped.
+    termios cooked = p.originalModes();
+    ASSERT_TRUE(p.setModes(cooked));
+    p.screen().scribble();
+    p.signal(SIGCONT);
+    EXPECT_TRUE(p.waitFor([&](const VtScreen& now) {
+        return now.showsRegion(before, 24, 80) && now.cursorCol() == 10 && now.cursorVisible();
+    }));
+    EXPECT_EQ(p.modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+    const std::size_t panels = count(p.output(), bottomBorder);
+    p.send("S\r");
+    EXPECT_TRUE(scanShown(p, panels));
+}
+
 enum class At { Title, Question };
 
 struct Ending {
