@@ -45,19 +45,26 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
+// A file holding `text`, open for reading from its start; -1 on failure.
+int scriptFile(std::string_view text) {
+    char path[] = "/tmp/quirdal_e2e_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    unlink(path);
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 PlainRun runPlain(std::string_view input, bool firstLineOnly) {
     PlainRun run;
-    char path[] = "/tmp/quirdal_e2e_XXXXXX";
-    const int in = mkstemp(path);
+    const int in = scriptFile(input);
     if (in < 0) return run;
-    unlink(path);
-    if (::write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()) ||
-        lseek(in, 0, SEEK_SET) != 0) {
-        close(in);
-        return run;
-    }
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -117,7 +124,9 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly) {
     return run;
 }
 
-PtyProgram::PtyProgram(int rows, int cols) : screen_(rows, cols) {
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
+    : screen_(rows, cols) {
+    const int in = script ? scriptFile(*script) : -1;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
@@ -138,7 +147,7 @@ PtyProgram::PtyProgram(int rows, int cols) : screen_(rows, cols) {
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(slave_, getpid());
             defaultSignals();
-            dup2(slave_, STDIN_FILENO);
+            dup2(in >= 0 ? in : slave_, STDIN_FILENO);
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
             if (slave_ > STDERR_FILENO) close(slave_);
@@ -153,6 +162,7 @@ PtyProgram::PtyProgram(int rows, int cols) : screen_(rows, cols) {
         _exit(statusOf(waitStatus) & 0xFF);
     }
     close(report[1]);
+    if (in >= 0) close(in);
     pollfd poller{report[0], POLLIN, 0};
     if (poll(&poller, 1, 10000) > 0) {
         pid_t program = -1;

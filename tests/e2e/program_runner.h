@@ -35,7 +35,8 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
 // not orphaned, so Ctrl-Z really stops it.
 class PtyProgram {
   public:
-    PtyProgram(int rows, int cols);
+    // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
+    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;

@@ -304,6 +304,21 @@ TEST(TerminalScreen, ContinuedAfterAStopItDidNotMakeItTakesRawModeAgain) {
     EXPECT_TRUE(scanShown(p, panels));
 }
 
+TEST(TerminalScreen, AnswersFromAFileArePlayedOnTheGameScreen) {
+    PtyProgram p(24, 80, "kn\na\nS\nE\n");
+    EXPECT_EQ(p.waitExit(), 0);
+    const VtScreen& s = p.screen();
+    // The answers read from the file are shown after their prompts, as if typed.
+    EXPECT_GT(s.findRow("Command? S"), 0);
+    const int end = s.findRow("Command? E");
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(s.line(end + 1), "***Goodbye Captain***");
+    EXPECT_EQ(count(p.output(), bottomBorder), 2u);
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.scrollBottom(), 24);
+}
+
 enum class At { Title, Question };
 
 struct Ending {
