@@ -14,17 +14,19 @@ namespace {
 
 const char* usage = "usage: quirdal [--help | --version]\n";
 
-// The instructions' data directory: the source tree's when run from the build tree,
-// otherwise the installed one.
+// The instructions' data directory: the source tree's when run from the build tree;
+// otherwise the one installed beside the program (so an installed tree can be moved), and
+// failing that the one the build was configured for.
 std::string dataDirectory() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        const std::string exe(self);
-        const std::string buildDir = QUIRDAL_BUILD_DIR;
-        if (exe.rfind(buildDir + "/", 0) == 0) return QUIRDAL_SOURCE_DATADIR;
-    }
+    if (n <= 0) return QUIRDAL_INSTALLED_DATADIR;
+    self[n] = '\0';
+    const std::string exe(self);
+    const std::string buildDir = QUIRDAL_BUILD_DIR;
+    if (exe.rfind(buildDir + "/", 0) == 0) return QUIRDAL_SOURCE_DATADIR;
+    const std::string beside = exe.substr(0, exe.rfind('/') + 1) + QUIRDAL_RELATIVE_DATADIR;
+    if (access((beside + "/QUIRDAL.HOW").c_str(), R_OK) == 0) return beside;
     return QUIRDAL_INSTALLED_DATADIR;
 }
 

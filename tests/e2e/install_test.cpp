@@ -142,11 +142,6 @@ TEST_F(InstalledGame, ShowsItsOwnInstructionsFromAnotherDirectory) {
     const Outcome game = run({program().string()}, elsewhere, script);
     ASSERT_EQ(game.status, 0) << game.output;
 
-    if (game.output.find("Instructions not available.") != std::string::npos)
-        GTEST_SKIP() << "the installed program looks for its data under the configured prefix, "
-                        "not beside itself ("
-                     << program().parent_path() << "/../share/quirdal)";
-
     std::size_t at = game.output.find("Do you want the game instructions displayed (y/n) ? y\n");
     ASSERT_NE(at, std::string::npos) << game.output;
     for (std::size_t i = 0; i < lines.size(); ++i) {
