@@ -1,7 +1,10 @@
 #include "endgame/instructions.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "console/input_rules.h"
 
@@ -14,11 +17,19 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A directory of that name opens but cannot be read: it counts as no file at all.
+File openReadable(const std::string& path) {
+    File file{std::fopen(path.c_str(), "rb")};
+    struct stat info {};
+    if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) return nullptr;
+    return file;
+}
+
 // "A:" is the working directory, "B:" the game's data directory.
 File openInstructions(const Game& g) {
-    if (File file{std::fopen("QUIRDAL.HOW", "rb")}) return file;
+    if (File file = openReadable("QUIRDAL.HOW")) return file;
     if (g.dataDirectory.empty()) return nullptr;
-    return File{std::fopen((g.dataDirectory + "/QUIRDAL.HOW").c_str(), "rb")};
+    return openReadable(g.dataDirectory + "/QUIRDAL.HOW");
 }
 
 // One line without its line end (a CR before the LF is dropped); false at end of file.

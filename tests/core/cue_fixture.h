@@ -34,8 +34,10 @@ class ToneMarkingOutput final : public PlainOutput {
         (void)ticks;
     }
     void bell() override { ++bells_; }
+    void pause(int milliseconds) override { pauses_.push_back(milliseconds); }
 
     const std::string& transcript() const { return transcript_; }
+    const std::vector<int>& pauses() const { return pauses_; }
     const std::vector<int>& frequencies() const { return frequencies_; }
     int bells() const { return bells_; }
 
@@ -45,6 +47,7 @@ class ToneMarkingOutput final : public PlainOutput {
   private:
     std::string transcript_;
     std::vector<int> frequencies_;
+    std::vector<int> pauses_;
     int bells_ = 0;
 };
 
