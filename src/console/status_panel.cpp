@@ -1,6 +1,8 @@
 #include "console/status_panel.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "endgame/mission_end.h"
 #include "entities/doomsday_machine.h"
@@ -24,10 +26,23 @@ bool docked(const Game& g) {
 const std::string& rowMask() {
     static const std::string mask = [] {
         std::string m = "\\\\\xBA ";
-        for (int i = 0; i < 8; ++i) m += "\\ \\ ";
+        for (int i = 0; i < 8; ++i)
+            m += "\\ \\ ";
         return m + "\xBA  ";
     }();
     return mask;
+}
+
+// "  ╔══1═══2═══3═══4═══5═══6═══7═══8══╗": digit j stands over the middle of map column j.
+std::string border(char left, char right) {
+    std::string line = "  ";
+    line += left;
+    for (int digit = 1; digit <= 8; ++digit) {
+        line.append(digit == 1 ? 2 : 3, '\xCD');
+        line += static_cast<char>('0' + digit);
+    }
+    line.append(2, '\xCD');
+    return line + right;
 }
 
 void printPosition(Console& io, float row, float col) {
@@ -103,19 +118,18 @@ void evaluateCondition(Game& g) {
 
 void drawStatusPanel(Game& g) {
     Console& io = g.io;
-    io.printText("  \xC9\xCD\xCD" "1\xCD\xCD\xCD" "2\xCD\xCD\xCD" "3\xCD\xCD\xCD" "4\xCD\xCD\xCD"
-                 "5\xCD\xCD\xCD" "6\xCD\xCD\xCD" "7\xCD\xCD\xCD" "8\xCD\xCD\xBB  Score       ");
+    io.printText(border('\xC9', '\xBB') + "  Score       ");
     io.printNumber(score(g));
     io.endLine();
     for (int row = 1; row <= 8; ++row) {
         std::vector<FormatItem> items{std::string(1, static_cast<char>('0' + row))};
-        for (int col = 1; col <= 8; ++col) items.emplace_back(g.sectorMap(row, col));
+        for (int col = 1; col <= 8; ++col)
+            items.emplace_back(g.sectorMap(row, col));
         io.printFormatted(rowMask(), items);
         printRowInformation(g, row);
         io.endLine();
     }
-    io.printLine("  \xC8\xCD\xCD" "1\xCD\xCD\xCD" "2\xCD\xCD\xCD" "3\xCD\xCD\xCD" "4\xCD\xCD\xCD"
-                 "5\xCD\xCD\xCD" "6\xCD\xCD\xCD" "7\xCD\xCD\xCD" "8\xCD\xCD\xBC");
+    io.printLine(border('\xC8', '\xBC'));
     io.normalColours();
     io.endLine();
 }

@@ -98,7 +98,8 @@ Continuation commandPrompt(Game& g) {
 }
 
 void printCommandList(Game& g) {
-    for (std::string_view line : commandList) g.io.printLine(line);
+    for (std::string_view line : commandList)
+        g.io.printLine(line);
     g.io.normalColours();
 }
 

@@ -6,7 +6,9 @@
 namespace quirdal {
 
 namespace {
-int clampedIndex(float value) { return toIndex(std::clamp(value, 1.0f, 8.0f)); }
+int clampedIndex(float value) {
+    return toIndex(std::clamp(value, 1.0f, 8.0f));
+}
 
 // Devices 1 to 6 and 7 to 8 are 12-character slices of two packed texts.
 constexpr std::string_view deviceNamesFirst =
@@ -34,7 +36,9 @@ bool cellHolds(const GameState& g, float row, float col, Glyph glyph) {
     return g.sectorMap(clampedIndex(row), clampedIndex(col)) == glyph;
 }
 
-void clearMap(GameState& g) { g.sectorMap.fill(std::string(glyph::empty)); }
+void clearMap(GameState& g) {
+    g.sectorMap.fill(std::string(glyph::empty));
+}
 
 Sector findEmptySector(Game& g) {
     for (;;) {
@@ -67,16 +71,8 @@ float distanceToCruiser(const GameState& g, int slot) {
 }
 
 void fillCourseTable(GameState& g) {
-    g.courses = {{{0, 0},
-                  {0, 1},
-                  {-1, 1},
-                  {-1, 0},
-                  {-1, -1},
-                  {0, -1},
-                  {1, -1},
-                  {1, 0},
-                  {1, 1},
-                  {0, 1}}};
+    g.courses = {
+        {{0, 0}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}}};
 }
 
 namespace {
@@ -106,7 +102,9 @@ float score(const GameState& g) {
            100.0f * s.starbasesDestroyed;
 }
 
-bool deviceOut(const GameState& g, int device) { return g.damage[device] < 0.0f; }
+bool deviceOut(const GameState& g, int device) {
+    return g.damage[device] < 0.0f;
+}
 
 std::string_view deviceName(int device) {
     if (device <= 6) return deviceNamesFirst.substr(12 * (device - 1), 12);

@@ -11,14 +11,15 @@ namespace quirdal {
 // An 8 x 8 grid addressed by (row, column), each 1..8.
 template <typename T>
 class Grid8 {
-public:
+  public:
     T& operator()(int row, int col) { return cells_[row - 1][col - 1]; }
     const T& operator()(int row, int col) const { return cells_[row - 1][col - 1]; }
     void fill(const T& value) {
-        for (auto& line : cells_) line.fill(value);
+        for (auto& line : cells_)
+            line.fill(value);
     }
 
-private:
+  private:
     std::array<std::array<T, 8>, 8> cells_{};
 };
 

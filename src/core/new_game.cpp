@@ -117,7 +117,8 @@ void setMissionValues(Game& g) {
 namespace {
 // A Klingon threshold: the single-precision constants, combined without further rounding.
 double klingonThreshold(float base, float skill) {
-    return static_cast<double>(base) - static_cast<double>(0.05f) * (static_cast<double>(skill) - 1.0);
+    return static_cast<double>(base) -
+           static_cast<double>(0.05f) * (static_cast<double>(skill) - 1.0);
 }
 
 float drawKlingons(Game& g) {

@@ -8,7 +8,9 @@ namespace quirdal {
 
 namespace {
 
-bool insideGalaxy(float row, float col) { return row >= 1 && row <= 8 && col >= 1 && col <= 8; }
+bool insideGalaxy(float row, float col) {
+    return row >= 1 && row <= 8 && col >= 1 && col <= 8;
+}
 
 void lowShieldWarning(Game& g) {
     if (g.klingonsInQuadrant == 0 || g.shields > 200) return;
@@ -73,7 +75,8 @@ void enterQuadrant(Game& g) {
     g.loadedQuadrantRow = 0;
     g.loadedQuadrantCol = 0;
     if (insideGalaxy(g.quadrantRow, g.quadrantCol)) {
-        const QuadrantContents q = decodeQuadrant(g.galaxy(toIndex(g.quadrantRow), toIndex(g.quadrantCol)));
+        const QuadrantContents q =
+            decodeQuadrant(g.galaxy(toIndex(g.quadrantRow), toIndex(g.quadrantCol)));
         g.klingonsInQuadrant = q.klingons;
         g.starbasesInQuadrant = q.starbases;
         g.starsInQuadrant = q.stars;
