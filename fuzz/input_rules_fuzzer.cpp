@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -29,6 +30,16 @@ std::string trimmed(const std::string& s) {
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
+
+// The library's reading of an accepted number, which the game's own must match bit for bit.
+float libraryValue(const std::string& item) {
+    std::string c = trimmed(item);
+    for (char& ch : c)
+        if (ch == 'D' || ch == 'd') ch = 'E';
+    return c.empty() ? 0.0f : std::strtof(c.c_str(), nullptr);
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool numberAccepted(const std::string& item) {
     static const std::regex number("[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([EeDd][+-]?[0-9]+)?");
@@ -62,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto number = quirdal::parseNumberAnswer(raw);
     require(number.has_value() == (!tooLong && numberAccepted(answer)));
-    if (number) require(std::isfinite(*number));
+    if (number) require(std::isfinite(*number) && sameBits(*number, libraryValue(answer)));
 
     const auto pair = quirdal::parseNumberPairAnswer(raw);
     const auto comma = answer.find(',');

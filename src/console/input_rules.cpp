@@ -1,8 +1,6 @@
 #include "console/input_rules.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include "console/decimal.h"
 
 namespace quirdal {
 
@@ -53,61 +51,10 @@ std::size_t numberPrefixLength(std::string_view text) {
     return end;
 }
 
-// Whether a number that rounds to zero or infinity in single precision is too large
-// (rather than too small): the power of ten of its first significant digit decides.
-bool beyondRange(std::string_view number) {
-    std::size_t i = number.find_first_of("0123456789.");
-    long long leading = 0;  // power of ten of the first non-zero digit, before the exponent
-    bool seen = false, afterPoint = false;
-    long long integerDigits = 0, leadingFractionZeros = 0;
-    for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
-        if (number[i] == '.') {
-            afterPoint = true;
-            continue;
-        }
-        if (seen) {
-            if (!afterPoint) ++integerDigits;
-            continue;
-        }
-        if (number[i] != '0') {
-            seen = true;
-            if (!afterPoint) integerDigits = 1;
-        } else if (afterPoint) {
-            ++leadingFractionZeros;
-        }
-    }
-    if (!seen) return false;
-    leading = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
-    long long exponent = 0;
-    if (i < number.size()) {  // an exponent: E, D, e or d, an optional sign, digits
-        ++i;
-        bool negative = false;
-        if (number[i] == '+' || number[i] == '-') negative = number[i++] == '-';
-        for (; i < number.size(); ++i)
-            exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
-        if (negative) exponent = -exponent;
-    }
-    return leading + exponent >= 0;
-}
-
 // Converts a text already known to be a number, rounding once to single precision;
 // nullopt beyond the single-precision range.
 std::optional<float> convertNumber(std::string_view number) {
-    std::string text(number);
-    for (char& c : text)
-        if (c == 'D' || c == 'd') c = 'E';
-    const bool negative = text[0] == '-';
-    const std::size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    float value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        if (beyondRange(text)) return std::nullopt;
-        value = 0;  // too small for single precision: it rounds to zero
-    } else if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+    return decimalToFloat(number);
 }
 
 std::optional<float> parseNumberItem(std::string_view item) {

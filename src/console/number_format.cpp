@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "console/decimal.h"
 
 namespace quirdal {
 
@@ -20,32 +21,10 @@ struct Decimal {
 Decimal roundToSeven(const std::string& mantissa, int exponent10);
 
 Decimal sevenDigits(float value) {
-    const double magnitude = std::fabs(static_cast<double>(value));
-    if (magnitude == 0.0) return {"0", 0};
-    // The first eight digits must be exact, not rounded. Seventeen digits give them unless
-    // the rounding carried into them (digits 9 to 17 all 0 then); 120 digits hold the exact
-    // expansion of every float.
-    char buffer[160];
-    std::string mantissa;
-    int exponent10 = 0;  // magnitude = d.ddd x 10^exponent10
-    if (magnitude < 1e15 && std::floor(magnitude) == magnitude) {
-        // A whole number: its digits are exact as they are.
-        const int length = std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
-        std::string digits(buffer, static_cast<std::size_t>(length));
-        const int exponent = length - 1;
-        digits.resize(std::max<std::size_t>(digits.size(), 8), '0');
-        return roundToSeven(digits, exponent);
-    }
-    for (const int precision : {16, 120}) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
-        mantissa.clear();
-        const char* p = buffer;
-        for (; *p != 'e'; ++p)
-            if (*p != '.') mantissa += *p;
-        exponent10 = std::atoi(p + 1);
-        if (mantissa.find_first_not_of('0', 8) != std::string::npos) break;
-    }
-    return roundToSeven(mantissa, exponent10);
+    if (value == 0.0f) return {"0", 0};
+    ExactDecimal exact = exactDecimal(value);
+    exact.digits.resize(std::max<std::size_t>(exact.digits.size(), 8), '0');
+    return roundToSeven(exact.digits, exact.exponent10);
 }
 
 // The first seven of at least eight exact digits, raised when the eighth is 5 or more;
