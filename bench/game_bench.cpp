@@ -47,25 +47,16 @@ class SteadyPlayer final : public quirdal::InputDevice {
     int answers_ = 0;
 };
 
-class Forward final : public quirdal::InputDevice {
-  public:
-    quirdal::InputDevice* to = nullptr;
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& h) override { return to->pollKey(h); }
-    std::optional<std::string> readLine(quirdal::LineEditorHost& h) override {
-        return to->readLine(h);
-    }
-};
-
 void scriptedGame(benchmark::State& state) {
     constexpr int commands = 10000;
     std::size_t transcript = 0;
     for (auto _ : state) {
         quirdal::RecordingOutput output;
-        Forward forward;
+        quirdal::ForwardingInput forward;
         quirdal::Console console(output, forward);
         quirdal::Game game(console);
         SteadyPlayer player(console, commands);
-        forward.to = &player;
+        forward.target = &player;
         benchmark::DoNotOptimize(quirdal::runProgram(game));
         transcript = output.transcript().size();
     }

@@ -54,24 +54,15 @@ class BytesPlayer final : public quirdal::InputDevice {
     quirdal::testing::InvariantWatch watch_;
 };
 
-class Forward final : public quirdal::InputDevice {
-  public:
-    quirdal::InputDevice* to = nullptr;
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& h) override { return to->pollKey(h); }
-    std::optional<std::string> readLine(quirdal::LineEditorHost& h) override {
-        return to->readLine(h);
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     quirdal::RecordingOutput output;
-    Forward forward;
+    quirdal::ForwardingInput forward;
     quirdal::Console console(output, forward);
     quirdal::Game game(console);
     BytesPlayer player(game, std::string(reinterpret_cast<const char*>(data), size));
-    forward.to = &player;
+    forward.target = &player;
     if (quirdal::runProgram(game) != 0) std::abort();
     return 0;
 }

@@ -23,9 +23,7 @@ void hitShip(Game& g, int slot, float energy) {
     io.fourBeepCue();
     io.printNumber(hit);
     io.printText(" unit hit on Enterprise from Klingon at ");
-    io.printNumber(k.row);
-    io.printText(",");
-    io.printNumber(k.col);
+    io.printNumberPair(k.row, k.col);
     io.endLine();
     io.printText("     (");
     io.printNumber(g.shields);
@@ -45,9 +43,7 @@ void hitCruiser(Game& g, int slot, float energy) {
     g.cruiserShields -= hit;
     io.printNumber(hit);
     io.printText(" Unit hit on Cruiser from Klingon at");
-    io.printNumber(k.row);
-    io.printText(",");
-    io.printNumber(k.col);
+    io.printNumberPair(k.row, k.col);
     io.endLine();
     io.printText("    (");
     io.printNumber(g.cruiserShields);

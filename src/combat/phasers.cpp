@@ -38,9 +38,7 @@ void reportHit(Game& g, std::string_view who, float hit, int slot, std::string_v
     io.printText(who);
     io.printNumber(hit);
     io.printText(" unit hit on Klingon at ");
-    io.printNumber(k.row);
-    io.printText(",");
-    io.printNumber(k.col);
+    io.printNumberPair(k.row, k.col);
     io.endLine();
     io.printText(indent);
     io.printNumber(k.energy);
@@ -67,9 +65,7 @@ void destroyKlingon(Game& g, int slot) {
     io.highlightColours();
     io.twoBeepCue();
     io.printText("Klingon at ");
-    io.printNumber(k.row);
-    io.printText(",");
-    io.printNumber(k.col);
+    io.printNumberPair(k.row, k.col);
     io.printLine(" destroyed!");
     io.normalColours();
     g.statistics.klingonsDestroyed += 1;

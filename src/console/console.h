@@ -19,7 +19,7 @@ struct EndOfInput {};
 // The console the whole game is written against: the screen, printing, typed answers,
 // the key test, sound, the random generator and the cues built on them.
 class Console final : private LineEditorHost {
-public:
+  public:
     Console(OutputDevice& output, InputDevice& input);
 
     // Screen
@@ -39,6 +39,12 @@ public:
         endLine();
     }
     void printNumber(float value) { printText(formatNumber(value)); }
+    // A position as the game prints it: both numbers in the standard format, a comma between.
+    void printNumberPair(float first, float second) {
+        printNumber(first);
+        printText(",");
+        printNumber(second);
+    }
     void tabTo(int col);
     void printFormatted(std::string_view mask, const std::vector<FormatItem>& items) {
         printText(formatMasked(mask, items));
@@ -79,7 +85,7 @@ public:
     // wait on its own).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
-private:
+  private:
     std::string readAnswer();
     void invalidEntry();
 

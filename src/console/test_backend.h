@@ -11,7 +11,7 @@ namespace quirdal {
 
 // Plain output kept in memory, with every tone recorded instead of sounded.
 class RecordingOutput final : public PlainOutput {
-public:
+  public:
     struct Tone {
         int frequency;
         int ticks;
@@ -32,10 +32,10 @@ public:
         bells_ = pauses_ = 0;
     }
 
-protected:
+  protected:
     void write(const std::string& text) override { transcript_ += text; }
 
-private:
+  private:
     std::string transcript_;
     std::vector<Tone> tones_;
     int bells_ = 0;
@@ -45,7 +45,7 @@ private:
 // Scripted input: each key wait first answers "no key" as often as asked, then takes a
 // key; each answer is the next scripted line. The script running out is end of input.
 class ScriptedInput final : public InputDevice {
-public:
+  public:
     void addLines(std::initializer_list<std::string> lines) {
         lines_.insert(lines_.end(), lines.begin(), lines.end());
     }
@@ -58,10 +58,22 @@ public:
     KeyPoll pollKey(LineEditorHost&) override;
     std::optional<std::string> readLine(LineEditorHost&) override;
 
-private:
+  private:
     std::deque<std::string> lines_;
     std::deque<int> keys_;
     int keyPolls_ = 0;
+};
+
+// Passes every request to an input device set later: a scripted player that reads the
+// game's screen needs the console, and the console needs its input first.
+class ForwardingInput final : public InputDevice {
+  public:
+    InputDevice* target = nullptr;
+    KeyPoll pollKey(LineEditorHost& host) override { return target->pollKey(host); }
+    std::optional<std::string> readLine(LineEditorHost& host) override {
+        return target->readLine(host);
+    }
+    bool echoesWhileTyping() const override { return target->echoesWhileTyping(); }
 };
 
 }  // namespace quirdal

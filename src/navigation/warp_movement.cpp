@@ -84,9 +84,7 @@ StepResult stepThroughQuadrant(Game& g, float steps, float dr, float dc) {
         io.highlightColours();
         io.twoBeepCue();
         io.printLine("Warp engines shut down at sector ");
-        io.printNumber(g.sectorRow);
-        io.printText(",");
-        io.printNumber(g.sectorCol);
+        io.printNumberPair(g.sectorRow, g.sectorCol);
         io.printLine(" due to bad navigation.");
         io.normalColours();
         const float cost = std::floor(100.0f * io.nextFraction() + 5.0f);

@@ -56,9 +56,7 @@ int askFunction(Game& g) {
 void galacticRecord(Game& g) {
     Console& io = g.io;
     io.printText("Computer Record of Galaxy for ");
-    io.printNumber(g.quadrantRow);
-    io.printText(",");
-    io.printNumber(g.quadrantCol);
+    io.printNumberPair(g.quadrantRow, g.quadrantCol);
     io.endLine();
     io.printLine("      1   2   3   4   5   6   7   8");
     io.printLine("  \xC9" + std::string(33, '\xCD') + "\xBB");
@@ -99,9 +97,7 @@ void romulanFinder(Game& g) {
     const float r3 = io.nextFraction(), r4 = io.nextFraction();
     const float col = g.romulanCol + std::floor(2.0f * r3) - std::floor(2.0f * r4);
     io.printText("The Romulan is near ");
-    io.printNumber(row);
-    io.printText(",");
-    io.printNumber(col);
+    io.printNumberPair(row, col);
     io.endLine();
 }
 

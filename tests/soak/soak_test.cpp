@@ -16,20 +16,12 @@ struct SoakResult {
 
 SoakResult playOneGame(unsigned seed, int maxAnswers) {
     RecordingOutput output;
-    // The player reads its questions from the game, and the game reads the player.
-    class Forward final : public InputDevice {
-      public:
-        SoakPlayer* player = nullptr;
-        KeyPoll pollKey(LineEditorHost& h) override { return player->pollKey(h); }
-        std::optional<std::string> readLine(LineEditorHost& h) override {
-            return player->readLine(h);
-        }
-    } forward;
+    ForwardingInput forward;
     Console console(output, forward);
     Game game(console);
     game.dataDirectory = QUIRDAL_SOURCE_DATADIR;
     SoakPlayer player(game, seed, maxAnswers);
-    forward.player = &player;
+    forward.target = &player;
     // Each game starts from a different point of the generator, as a player waiting a
     // different time at the title would.
     console.random().setState(seed * 2654435761u);
