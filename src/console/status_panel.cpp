@@ -47,9 +47,7 @@ std::string border(char left, char right) {
 
 void printPosition(Console& io, float row, float col) {
     io.printText("(");
-    io.printNumber(row);
-    io.printText(",");
-    io.printNumber(col);
+    io.printNumberPair(row, col);
     io.printText(")");
 }
 
