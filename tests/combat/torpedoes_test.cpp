@@ -303,6 +303,28 @@ TEST_F(TorpedoTest, TheRomulanIsHitInItsRoundedSectorAndEndsTheTorpedo) {
     EXPECT_TRUE(cellHolds(game, 2, 6, glyph::star));
 }
 
+// The Romulan has no glyph: an object may share its sector. The Romulan is tested first,
+// so it is destroyed there and the object behind it survives.
+TEST_F(TorpedoTest, TheRomulanIsHitBeforeAnObjectInItsSector) {
+    placeObject(4, 6, glyph::star);
+    game.romulanPresent = 1;
+    game.romulanRow = 4;
+    game.romulanCol = 6;
+    answer({"1", "1"});
+    // No misfire, the spread, the track's tone, then the Romulan's cue.
+    draws({0.5f, 0.5f, 0.5f, 0.25f, 0.25f, 0.5f});
+    fireTorpedoes(game);
+    EXPECT_EQ(transcript(), "Torpedo course:? 1\nNumber of Torpedoes:? 1\nTorpedo track:\n" +
+                                positions({{"4.00", "5.00"}, {"4.00", "6.00"}}) +
+                                "Invisible Romulan destroyed!\n");
+    EXPECT_EQ(output.tones(), (std::vector<Tone>{{600, 1}, {600, 1}, {1100, 1}}));
+    EXPECT_EQ(game.statistics.romulansDestroyed, 1);
+    EXPECT_EQ(game.statistics.starsDestroyed, 0);
+    EXPECT_EQ(game.starsInQuadrant, 1);
+    EXPECT_TRUE(cellHolds(game, 4, 6, glyph::star));
+    EXPECT_EQ(game.torpedoes, 9);
+}
+
 TEST_F(TorpedoTest, ADepartedRomulansSectorIsFlownThrough) {
     placeObject(2, 6, glyph::star);
     game.romulanPresent = 0;

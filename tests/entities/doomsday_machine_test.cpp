@@ -50,6 +50,26 @@ TEST_F(DoomsdayTest, TheShipOnTheFirstTrackPointIsEatenAtOnce) {
     EXPECT_EQ(output.pauses(), 1);
 }
 
+TEST_F(DoomsdayTest, TheShipsEndIsAnnouncedInTheHighlightColours) {
+    placeShip(3, 7);
+    startPassage(0.5f, 0.0f);  // straight along row 3: (3, 8), then the ship at (3, 7)
+    for (int i = 0; i < 21; ++i)
+        draws({0.0f});  // the step's tone and the twenty tones of the end
+    answer({"NO"});
+    EXPECT_THROW(doomsdayPassage(game), ProgramExit);
+    int munch = 0, track = 0;
+    for (int row = 1; row <= 25; ++row) {
+        if (screenRow(row).rfind("*** Munch Chomp Burp", 0) == 0) munch = row;
+        if (screenRow(row).rfind("Doomsday Machine track....", 0) == 0) track = row;
+    }
+    ASSERT_GT(track, 0);
+    ASSERT_EQ(munch, track + 3);  // after the two track points
+    EXPECT_EQ(io.screen().at(track + 1, 5).fg, 7);
+    EXPECT_EQ(io.screen().at(munch, 1).fg, 15);
+    EXPECT_EQ(output.tones().size(), 31u);
+    EXPECT_EQ(output.pauses(), 1);
+}
+
 TEST_F(DoomsdayTest, TrackLinesAndTheWaysOut) {
     const struct {
         const char* what;
