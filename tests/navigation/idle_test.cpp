@@ -166,6 +166,20 @@ TEST_F(Idle, ShieldsAtZeroSkipTheLaterAttacksAndDestroyTheShip) {
                          "The Enterprise has been destroyed."});
 }
 
+TEST_F(Idle, ShieldsAlreadyAtZeroMeanNoFireAndTheEnd) {
+    klingonNearby();
+    game.shields = 0;
+    warning();
+    answer({"2", "NO", "NO"});
+    EXPECT_THROW(idleInSpace(game), ProgramExit);
+    EXPECT_EQ(io.random().drawCount(), 2u);
+    EXPECT_EQ(game.stardate, 2500);
+    const std::string text = transcript();
+    EXPECT_EQ(text.find("unit hit on Enterprise"), std::string::npos);
+    expectInOrder(
+        text, {"Cancel the idle period? (yes/no) ? NO\n", "The Enterprise has been destroyed."});
+}
+
 TEST_F(Idle, WithoutKlingonsTimePassesAndDevicesMend) {
     placeObject(2, 2, glyph::deathPlanet);
     game.romulanPresent = 1;

@@ -185,6 +185,22 @@ TEST_F(WarpMovement, DamagedEnginesRefuseMoreThanImpulse) {
     expectShipAt(4, 4);
 }
 
+// The refusal's cue draws last, so its second fraction is the storm's; the storm's warp
+// factor 8 x 0.05 = 0.4 is not held to the impulse limit: course 4.95, three steps to (1, 1).
+TEST_F(WarpMovement, AStormAfterTheEngineRefusalIsNotHeldToImpulse) {
+    game.damage[device::warpEngines] = -2;
+    draws({0.5f, 0.05f});  // the refusal's cue
+    draws({0.5f, 0.5f});   // the storm's cue
+    noEvent();
+    answer({"1", "0.3", "1", "0.2"});
+    EXPECT_EQ(moveShip(game), Continuation::CommandCycle);
+    expectShipAt(1, 1);
+    EXPECT_EQ(game.energy, 1985);
+    EXPECT_EQ(io.random().queuedFractions(), 0u);
+    expectInOrder(transcript(), {"Warp engines are damaged.\n", "Warp Factor (0-9):? 0.2\n",
+                                 "Space Storm sends Enterprise off course!\n"});
+}
+
 struct StopCase {
     float starRow, starCol;
     const char* course;
@@ -334,6 +350,25 @@ TEST_F(WarpMovement, ReachingTheTimeLimitExactlyIsAllowed) {
     draws({0.5f, 0.5f, 0.5f});
     EXPECT_EQ(move("1", "1"), Continuation::CommandCycle);
     EXPECT_EQ(game.stardate, 2540);
+}
+
+// The drain takes its share of what the move left: 2000 - 55 - 5 x 8 = 1905, halved to 952.
+// The time limit is tested after the drain.
+TEST_F(WarpMovement, TheDrainFollowsTheChargeAndPrecedesTheTimeLimit) {
+    placeObject(8, 4, glyph::star);
+    placeObject(2, 2, glyph::deathPlanet);
+    game.stardate = 2539.5f;
+    calmSpace();
+    noEvent();
+    draws({0.5f, 0.5f, 0.5f});        // the stop: cue, cost 55
+    draws({0.5f, 0.5f, 0.5f, 0.5f});  // the drain: cue, energy, Cruiser
+    answer({"7", "1", "NO"});
+    EXPECT_THROW(moveShip(game), ProgramExit);
+    EXPECT_EQ(game.energy, 952);
+    EXPECT_EQ(game.sectorRow, 7);
+    expectInOrder(transcript(), {"Stop uses  55  energy units.\n",
+                                 "Energy sucked out of Enterprise by Mystery Death Planet.\n",
+                                 "IT IS STARDATE  2540.5 \n"});
 }
 
 class TimeOut : public WarpMovement, public ::testing::WithParamInterface<bool> {};
