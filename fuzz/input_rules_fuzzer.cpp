@@ -39,7 +39,9 @@ float libraryValue(const std::string& item) {
     return c.empty() ? 0.0f : std::strtof(c.c_str(), nullptr);
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool numberAccepted(const std::string& item) {
     static const std::regex number("[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([EeDd][+-]?[0-9]+)?");

@@ -24,7 +24,7 @@ using ScreenCells = std::array<std::array<Cell, screenCols>, screenRows>;
 // What a backend shows of the screen model. The model calls these as it changes, so a
 // terminal can mirror it and a transcript can follow it; every position is 1-based.
 class OutputDevice {
-public:
+  public:
     virtual ~OutputDevice() = default;
     // A character was written at (row, col).
     virtual void put(int row, int col, const Cell& cell) = 0;
@@ -57,7 +57,7 @@ public:
 // The console's side of line editing: what a keyboard that echoes as it is typed uses to
 // show and take back characters on the screen model.
 class LineEditorHost {
-public:
+  public:
     virtual ~LineEditorHost() = default;
     virtual void echo(unsigned char ch) = 0;
     virtual void eraseLast() = 0;
@@ -69,7 +69,7 @@ public:
 enum class KeyPoll { None, Key, End };
 
 class InputDevice {
-public:
+  public:
     virtual ~InputDevice() = default;
     // The key test: None when no key waits, Key when one was taken, End at end of input.
     virtual KeyPoll pollKey(LineEditorHost& host) = 0;

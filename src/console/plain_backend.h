@@ -10,7 +10,7 @@ namespace quirdal {
 // no escape sequences, no bell, no colour; tones and pauses take no time. Cursor moves
 // become line ends and blanks, so the transcript reads like the screen.
 class PlainOutput : public OutputDevice {
-public:
+  public:
     void put(int row, int col, const Cell& cell) override;
     void wrapped() override { newLine(); }
     void lineEnded() override { newLine(); }
@@ -19,11 +19,11 @@ public:
     void erased(int row, int col, const Cell& blank) override;
     void flush(int cursorRow, int cursorCol) override;
 
-protected:
+  protected:
     // Receives each flushed piece of the transcript.
     virtual void write(const std::string& text) = 0;
 
-private:
+  private:
     void newLine();
 
     std::string pending_;
@@ -33,25 +33,25 @@ private:
 // Plain output to a file descriptor (standard output). A closed pipe ends nothing here:
 // the game goes on until it ends on its own.
 class PlainFileOutput final : public PlainOutput {
-public:
+  public:
     explicit PlainFileOutput(int fd) : fd_(fd) {}
 
-protected:
+  protected:
     void write(const std::string& text) override;
 
-private:
+  private:
     int fd_;
     bool broken_ = false;
 };
 
 // Input that is not a terminal: the key wait takes one byte, an answer is one line.
 class StreamInput final : public InputDevice {
-public:
+  public:
     explicit StreamInput(int fd) : fd_(fd) {}
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
 
-private:
+  private:
     // Next byte, or -1 at end of input.
     int nextByte();
 

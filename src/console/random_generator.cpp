@@ -9,7 +9,8 @@ constexpr std::uint64_t increment = 12820163;
 // Multiplicative inverse of the multiplier modulo 2^24 (the multiplier is odd).
 constexpr std::uint64_t inverseMultiplier() {
     std::uint64_t inverse = 1;
-    for (int i = 0; i < 5; ++i) inverse = inverse * (2 - multiplier * inverse) % (1ull << 32);
+    for (int i = 0; i < 5; ++i)
+        inverse = inverse * (2 - multiplier * inverse) % (1ull << 32);
     return inverse % RandomGenerator::modulus;
 }
 static_assert(inverseMultiplier() * multiplier % RandomGenerator::modulus == 1);
@@ -34,7 +35,8 @@ float RandomGenerator::lastFraction() const {
 }
 
 std::uint32_t RandomGenerator::stateBefore(float fraction) {
-    const auto target = static_cast<std::uint64_t>(fraction * static_cast<float>(modulus)) % modulus;
+    const auto target =
+        static_cast<std::uint64_t>(fraction * static_cast<float>(modulus)) % modulus;
     const std::uint64_t delta = (target + modulus - increment % modulus) % modulus;
     return static_cast<std::uint32_t>(delta * inverseMultiplier() % modulus);
 }

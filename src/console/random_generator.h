@@ -8,7 +8,7 @@ namespace quirdal {
 // The game's one source of randomness: a 24-bit linear congruential generator that is
 // never reseeded, so a run's whole course follows from how many fractions were drawn.
 class RandomGenerator {
-public:
+  public:
     static constexpr std::uint32_t initialState = 327680;
     static constexpr std::uint32_t modulus = 16777216;  // 2^24
 
@@ -28,7 +28,7 @@ public:
     void queueFractions(std::initializer_list<float> fractions);
     std::size_t queuedFractions() const { return queued_.size(); }
 
-private:
+  private:
     std::uint32_t state_ = initialState;
     std::uint64_t draws_ = 0;
     std::deque<float> queued_;

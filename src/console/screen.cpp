@@ -8,7 +8,8 @@ Screen::Screen(OutputDevice& device) : device_(device) {}
 
 void Screen::clear() {
     const Cell blank{' ', fg_, bg_};
-    for (auto& line : cells_) line.fill(blank);
+    for (auto& line : cells_)
+        line.fill(blank);
     row_ = 1;
     col_ = 1;
     device_.cleared(blank);
@@ -71,7 +72,8 @@ void Screen::eraseBack() {
 
 std::string Screen::rowText(int row) const {
     std::string text;
-    for (const Cell& cell : cells_[row - 1]) text += static_cast<char>(cell.ch);
+    for (const Cell& cell : cells_[row - 1])
+        text += static_cast<char>(cell.ch);
     return text;
 }
 

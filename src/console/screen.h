@@ -7,7 +7,7 @@ namespace quirdal {
 // The 25 x 80 screen model every backend shares: cells, colours, the cursor, wrapping at
 // column 80 and scrolling of the text area. Each change is passed to the output device.
 class Screen {
-public:
+  public:
     explicit Screen(OutputDevice& device);
 
     void clear();
@@ -27,7 +27,7 @@ public:
     // The text of one row as code page 437 bytes, trailing blanks kept.
     std::string rowText(int row) const;
 
-private:
+  private:
     void nextRow();
 
     OutputDevice& device_;

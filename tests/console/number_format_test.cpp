@@ -12,16 +12,24 @@ struct NumberCase {
 
 TEST(NumberFormat, StandardFormatExamples) {
     const NumberCase cases[] = {
-        {17, " 17 "},          {0, " 0 "},
-        {2000, " 2000 "},      {-3.5f, "-3.5 "},
-        {12.5f, " 12.5 "},     {0.05f, " .05 "},
-        {-0.05f, "-.05 "},     {0.7055475f, " .7055475 "},
-        {0.0000001f, " .0000001 "}, {0.00000001f, " 1E-08 "},
-        {0.00000125f, " 1.25E-06 "}, {1234.5678f, " 1234.568 "},
-        {9999999, " 9999999 "}, {10000000, " 1E+07 "},
+        {17, " 17 "},
+        {0, " 0 "},
+        {2000, " 2000 "},
+        {-3.5f, "-3.5 "},
+        {12.5f, " 12.5 "},
+        {0.05f, " .05 "},
+        {-0.05f, "-.05 "},
+        {0.7055475f, " .7055475 "},
+        {0.0000001f, " .0000001 "},
+        {0.00000001f, " 1E-08 "},
+        {0.00000125f, " 1.25E-06 "},
+        {1234.5678f, " 1234.568 "},
+        {9999999, " 9999999 "},
+        {10000000, " 1E+07 "},
         {12345678, " 1.234568E+07 "},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
 }
 
 TEST(NumberFormat, EighthDigitOfFiveRaisesTheSeventh) {
@@ -58,7 +66,8 @@ TEST(NumberFormat, MaskedFields) {
         {"\\\\|\\ \\|", {std::string("1"), std::string("+++X")}, "1 |+++|"},
         {"a & b", {std::string("xyz")}, "a xyz b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatMasked(c.mask, c.items), c.text) << c.mask;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMasked(c.mask, c.items), c.text) << c.mask;
 }
 
 TEST(NumberFormat, MaskStopsAtTheFieldAfterTheLastItem) {

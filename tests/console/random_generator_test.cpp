@@ -11,7 +11,8 @@ namespace {
 TEST(RandomGenerator, FirstFractionsFromProgramStart) {
     RandomGenerator random;
     const float expected[] = {0.7055475f, 0.533424f, 0.5795186f, 0.2895625f, 0.301948f};
-    for (float e : expected) EXPECT_NEAR(random.nextFraction(), e, 5e-8f);
+    for (float e : expected)
+        EXPECT_NEAR(random.nextFraction(), e, 5e-8f);
     EXPECT_EQ(random.drawCount(), 5u);
 }
 
@@ -78,7 +79,10 @@ TEST(Conversions, ToUpperChangesOnlyAToZ) {
     EXPECT_EQ(toUpper("Yes!"), "YES!");
     EXPECT_EQ(toUpper("`{"), "`{");
     EXPECT_EQ(toUpper(""), "");
-    EXPECT_EQ(toUpper("d\x82" "but"), "D\x82" "BUT");
+    EXPECT_EQ(toUpper("d\x82"
+                      "but"),
+              "D\x82"
+              "BUT");
 }
 
 }  // namespace

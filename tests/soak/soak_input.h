@@ -14,7 +14,7 @@ namespace quirdal::testing {
 // junk), checking the invariants at every "Command" prompt. It stops answering after
 // `maxAnswers`, which is end of input.
 class SoakPlayer final : public InputDevice {
-public:
+  public:
     SoakPlayer(const Game& game, unsigned seed, int maxAnswers);
 
     KeyPoll pollKey(LineEditorHost& host) override;
@@ -25,7 +25,7 @@ public:
     int voyages() const { return voyages_; }
     int prompts() const { return prompts_; }
 
-private:
+  private:
     std::string question() const;
     std::string answerFor(const std::string& question);
     std::string command();

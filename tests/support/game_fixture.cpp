@@ -35,7 +35,8 @@ std::string GameFixture::transcript() {
 std::vector<std::string> GameFixture::transcriptLines() {
     std::vector<std::string> lines;
     std::istringstream in(transcript());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -62,7 +63,8 @@ void GameFixture::placeShip(float row, float col) {
     GameState& g = game;
     for (int r = 1; r <= 8; ++r)
         for (int c = 1; c <= 8; ++c)
-            if (g.sectorMap(r, c) == glyph::enterprise) g.sectorMap(r, c) = std::string(glyph::empty);
+            if (g.sectorMap(r, c) == glyph::enterprise)
+                g.sectorMap(r, c) = std::string(glyph::empty);
     g.sectorRow = row;
     g.sectorCol = col;
     setCell(g, row, col, glyph::enterprise);

@@ -16,7 +16,7 @@ namespace quirdal::testing {
 // The state starts as a fresh mission would (full energy, an empty quadrant around the
 // ship at sector (4, 4) of quadrant (4, 4), all devices working), without any draw.
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     GameFixture();
 
     // Answers for the next questions.
