@@ -27,13 +27,6 @@ std::string positions(const std::vector<std::pair<std::string, std::string>>& tr
     return text;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class TorpedoTest : public GameFixture {
   protected:
     int foregroundOfRow(int row) const { return io.screen().at(row, 1).fg; }

@@ -28,14 +28,6 @@ std::string listText() {
     return text;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // The prompt as the transcript shows it: its cue, the empty line, the question.
 const std::string prompt = cue(2) + "\nCommand? ";
 

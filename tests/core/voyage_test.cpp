@@ -73,13 +73,6 @@ Briefing briefingFrom(Fractions f) {
     return b;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 std::string briefingText(const Briefing& b) {
     return "You must destroy " + formatNumber(b.klingons) + " Klingons \nin " +
            formatNumber(b.missionLength) + " Stardates with " + formatNumber(b.starbases) +

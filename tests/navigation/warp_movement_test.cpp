@@ -14,13 +14,7 @@ namespace {
 
 using testing::expectInOrder;
 using testing::GameFixture;
-
-int occurrences(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
+using testing::occurrences;
 
 class WarpMovement : public GameFixture {
   protected:

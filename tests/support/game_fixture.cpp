@@ -70,6 +70,13 @@ void GameFixture::placeShip(float row, float col) {
     setCell(g, row, col, glyph::enterprise);
 }
 
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 std::size_t expectInOrder(const std::string& transcript, const std::vector<std::string>& parts) {
     std::size_t at = 0;
     for (const std::string& part : parts) {

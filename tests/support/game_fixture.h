@@ -41,6 +41,9 @@ class GameFixture : public ::testing::Test {
     Game game{io};
 };
 
+// How many times `part` stands in `text` (overlapping ones included).
+int occurrences(const std::string& text, const std::string& part);
+
 // "text" appears in the transcript after position `from`; returns where it ends.
 std::size_t expectInOrder(const std::string& transcript, const std::vector<std::string>& parts);
 
