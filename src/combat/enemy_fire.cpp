@@ -15,20 +15,26 @@ float damageChance(float hit) {
     return p;
 }
 
+// The hit's two lines ("... from Klingon at  r , c " and the shields left), then the pause.
+void reportBlast(Console& io, float hit, std::string_view target, const KlingonSlot& k,
+                 std::string_view opening, float shieldsLeft) {
+    io.printNumber(hit);
+    io.printText(target);
+    io.printNumberPair(k.row, k.col);
+    io.endLine();
+    io.printText(opening);
+    io.printNumber(shieldsLeft);
+    io.printLine(" shield strength left)");
+    io.shortPause();
+}
+
 void hitShip(Game& g, int slot, float energy) {
     Console& io = g.io;
     const KlingonSlot& k = g.klingons[slot];
     const float hit = std::floor(energy / distanceToShip(g, slot) * (2.0f + io.nextFraction()));
     g.shields -= hit;
     io.fourBeepCue();
-    io.printNumber(hit);
-    io.printText(" unit hit on Enterprise from Klingon at ");
-    io.printNumberPair(k.row, k.col);
-    io.endLine();
-    io.printText("     (");
-    io.printNumber(g.shields);
-    io.printLine(" shield strength left)");
-    io.shortPause();
+    reportBlast(io, hit, " unit hit on Enterprise from Klingon at ", k, "     (", g.shields);
     if (io.nextFraction() > damageChance(hit)) return;
     const int device = toIndex(std::floor(8.0f * io.nextFraction()) + 1.0f);
     g.damage[device] -= io.nextFraction() + 0.25f;
@@ -41,14 +47,8 @@ void hitCruiser(Game& g, int slot, float energy) {
     const KlingonSlot& k = g.klingons[slot];
     const float hit = std::floor(energy / distanceToCruiser(g, slot) * (2.0f + io.nextFraction()));
     g.cruiserShields -= hit;
-    io.printNumber(hit);
-    io.printText(" Unit hit on Cruiser from Klingon at");
-    io.printNumberPair(k.row, k.col);
-    io.endLine();
-    io.printText("    (");
-    io.printNumber(g.cruiserShields);
-    io.printLine(" shield strength left)");
-    io.shortPause();
+    // No cue for a hit on the Cruiser.
+    reportBlast(io, hit, " Unit hit on Cruiser from Klingon at", k, "    (", g.cruiserShields);
     if (g.cruiserShields > 0) return;
     io.alert("**** Cruiser destroyed ****");
     setCell(g, g.cruiserRow, g.cruiserCol, glyph::empty);
