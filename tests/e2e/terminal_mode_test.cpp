@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -329,6 +330,11 @@ struct Ending {
     int status;
     bool goodbye;
 };
+
+// Named, not dumped as bytes, in the test list.
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 class TerminalGivenBack : public ::testing::TestWithParam<Ending> {};
 
