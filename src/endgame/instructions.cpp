@@ -1,6 +1,8 @@
 #include "endgame/instructions.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -17,11 +19,19 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A directory of that name opens but cannot be read: it counts as no file at all.
+// Only a regular file counts: a directory of that name cannot be read, and a pipe or a
+// device could keep the game waiting forever (it is opened without waiting, to look).
 File openReadable(const std::string& path) {
-    File file{std::fopen(path.c_str(), "rb")};
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (file && (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode))) return nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    File file{fdopen(fd, "rb")};
+    if (!file) close(fd);
     return file;
 }
 

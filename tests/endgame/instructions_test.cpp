@@ -1,6 +1,7 @@
 #include "endgame/instructions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -141,6 +142,13 @@ TEST_F(InstructionsTest, FoundAtBWhenMissingAtA) {
 
 TEST_F(InstructionsTest, ADirectoryAtAIsNoFile) {
     fs::create_directory(root_ / "a" / "QUIRDAL.HOW");
+    writeFile("b", "from the data directory\n");
+    EXPECT_EQ(run({"y", ""}), offer + "y\nfrom the data directory\n" + closingQuestion + "\n");
+}
+
+TEST_F(InstructionsTest, APipeAtAIsNoFileAndKeepsNobodyWaiting) {
+    // Opening a pipe with no writer would wait for one forever.
+    ASSERT_EQ(mkfifo((root_ / "a" / "QUIRDAL.HOW").c_str(), 0600), 0);
     writeFile("b", "from the data directory\n");
     EXPECT_EQ(run({"y", ""}), offer + "y\nfrom the data directory\n" + closingQuestion + "\n");
 }
