@@ -108,13 +108,12 @@ class Big {
     std::vector<std::uint32_t> limbs_;
 };
 
-Big powerOfTen(int exponent) {
-    Big power(1);
+// n x 10^exponent, for exponent >= 0.
+void scaleByPowerOfTen(Big& n, int exponent) {
     for (; exponent >= 9; exponent -= 9)
-        power.multiplyAdd(1000000000);
+        n.multiplyAdd(1000000000);
     for (; exponent > 0; --exponent)
-        power.multiplyAdd(10);
-    return power;
+        n.multiplyAdd(10);
 }
 
 bool isDigit(char c) {
@@ -242,14 +241,10 @@ std::optional<float> decimalToFloat(std::string_view number) {
     for (char c : digits)
         numerator.multiplyAdd(10, static_cast<std::uint32_t>(c - '0'));
     Big denominator(1);
-    if (exponent10 >= 0) {
-        for (long long k = exponent10; k >= 9; k -= 9)
-            numerator.multiplyAdd(1000000000);
-        for (long long k = exponent10 % 9; k > 0; --k)
-            numerator.multiplyAdd(10);
-    } else {
-        denominator = powerOfTen(static_cast<int>(-exponent10));
-    }
+    if (exponent10 >= 0)
+        scaleByPowerOfTen(numerator, static_cast<int>(exponent10));
+    else
+        scaleByPowerOfTen(denominator, static_cast<int>(-exponent10));
     const std::optional<float> magnitude = nearestFloat(numerator, denominator);
     if (!magnitude) return std::nullopt;
     return negative ? -*magnitude : *magnitude;

@@ -18,35 +18,37 @@ struct Decimal {
     int exponent = 0;
 };
 
-Decimal roundToSeven(const std::string& mantissa, int exponent10);
-
-Decimal sevenDigits(float value) {
-    if (value == 0.0f) return {"0", 0};
-    ExactDecimal exact = exactDecimal(value);
-    exact.digits.resize(std::max<std::size_t>(exact.digits.size(), 8), '0');
-    return roundToSeven(exact.digits, exact.exponent10);
+// Adds one to a string of decimal digits; true when it carried out of the first digit
+// (the digits are then all 0).
+bool raiseByOne(std::string& digits) {
+    int i = static_cast<int>(digits.size()) - 1;
+    while (i >= 0 && digits[i] == '9')
+        digits[i--] = '0';
+    if (i < 0) return true;
+    ++digits[i];
+    return false;
 }
 
 // The first seven of at least eight exact digits, raised when the eighth is 5 or more;
 // the leading digit stands for 10^exponent10.
 Decimal roundToSeven(const std::string& mantissa, int exponent10) {
     std::string digits = mantissa.substr(0, 7);
-    if (mantissa[7] >= '5') {
-        int i = 6;
-        while (i >= 0 && digits[i] == '9')
-            digits[i--] = '0';
-        if (i >= 0) {
-            ++digits[i];
-        } else {
-            digits.insert(digits.begin(), '1');
-            digits.pop_back();
-            ++exponent10;
-        }
+    if (mantissa[7] >= '5' && raiseByOne(digits)) {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        ++exponent10;
     }
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     const int n = static_cast<int>(digits.size());
     return {digits, exponent10 - (n - 1)};
+}
+
+Decimal sevenDigits(float value) {
+    if (value == 0.0f) return {"0", 0};
+    ExactDecimal exact = exactDecimal(value);
+    exact.digits.resize(std::max<std::size_t>(exact.digits.size(), 8), '0');
+    return roundToSeven(exact.digits, exact.exponent10);
 }
 
 std::string plainOrExponent(const Decimal& d) {
@@ -66,13 +68,13 @@ std::string plainOrExponent(const Decimal& d) {
     out = d.digits.substr(0, 1);
     if (n > 1) out += "." + d.digits.substr(1);
     const int shown = e + n - 1;
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
-    return out + exponent;
+    std::string exponent = std::to_string(std::abs(shown));
+    if (exponent.size() < 2) exponent.insert(exponent.begin(), '0');
+    return out + "E" + (shown < 0 ? "-" : "+") + exponent;
 }
 
 // A value of a numeric field: seven significant digits first, then the field's decimals
-// with halves away from zero. Returns the digits left of the point and the decimals.
+// with halves away from zero. The text has no sign; `negative` tells whether it needs one.
 std::string fixedText(float value, int decimals, bool& negative) {
     const Decimal d = sevenDigits(value);
     // Place the digits on a fixed grid: integer part and `decimals` fraction digits.
@@ -94,15 +96,7 @@ std::string fixedText(float value, int decimals, bool& negative) {
             roundUp = keep == 0 && digits[0] >= '5';
         }
     }
-    if (roundUp) {
-        int i = static_cast<int>(scaled.size()) - 1;
-        while (i >= 0 && scaled[i] == '9')
-            scaled[i--] = '0';
-        if (i >= 0)
-            ++scaled[i];
-        else
-            scaled.insert(scaled.begin(), '1');
-    }
+    if (roundUp && raiseByOne(scaled)) scaled.insert(scaled.begin(), '1');
     while (scaled.size() > 1 && scaled.front() == '0')
         scaled.erase(scaled.begin());
     negative = std::signbit(value) && scaled != "0";
