@@ -53,31 +53,27 @@ void Console::invalidEntry() {
     endLine();
 }
 
-std::string Console::textInput(std::string_view prompt) {
+// The prompt and "? ", then the answer, asked again until the rules take it.
+template <typename Parse>
+auto Console::ask(std::string_view prompt, Parse parse) {
     for (;;) {
         printText(prompt);
         printText("? ");
-        if (auto answer = parseTextAnswer(readAnswer())) return *answer;
+        if (auto answer = parse(readAnswer())) return *answer;
         invalidEntry();
     }
+}
+
+std::string Console::textInput(std::string_view prompt) {
+    return ask(prompt, parseTextAnswer);
 }
 
 float Console::numericInput(std::string_view prompt) {
-    for (;;) {
-        printText(prompt);
-        printText("? ");
-        if (auto answer = parseNumberAnswer(readAnswer())) return *answer;
-        invalidEntry();
-    }
+    return ask(prompt, parseNumberAnswer);
 }
 
 std::pair<float, float> Console::numberPairInput(std::string_view prompt) {
-    for (;;) {
-        printText(prompt);
-        printText("? ");
-        if (auto answer = parseNumberPairAnswer(readAnswer())) return *answer;
-        invalidEntry();
-    }
+    return ask(prompt, parseNumberPairAnswer);
 }
 
 bool Console::keyWaiting() {

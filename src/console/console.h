@@ -88,6 +88,8 @@ class Console final : private LineEditorHost {
   private:
     std::string readAnswer();
     void invalidEntry();
+    template <typename Parse>
+    auto ask(std::string_view prompt, Parse parse);
 
     // LineEditorHost
     void echo(unsigned char ch) override { screen_.put(ch); }
