@@ -36,7 +36,7 @@ void hitShip(Game& g, int slot, float energy) {
     io.fourBeepCue();
     reportBlast(io, hit, " unit hit on Enterprise from Klingon at ", k, "     (", g.shields);
     if (io.nextFraction() > damageChance(hit)) return;
-    const int device = toIndex(std::floor(8.0f * io.nextFraction()) + 1.0f);
+    const int device = toIndex(drawOneToEight(io));
     g.damage[device] -= io.nextFraction() + 0.25f;
     printDeviceName(g, device);
     io.printLine(" Damaged by Klingon blast");

@@ -17,10 +17,6 @@ float clampCourse(float course) {
     return course;
 }
 
-float dropSmallComponent(float step) {
-    return std::fabs(step) < 0.1f ? 0.0f : step;
-}
-
 // One torpedo's flight; returns after it has left, hit or been stopped.
 void flyTorpedo(Game& g, float course) {
     Console& io = g.io;
@@ -29,8 +25,8 @@ void flyTorpedo(Game& g, float course) {
     const float r2 = io.nextFraction();
     course = course + 0.1f * r1 - 0.1f * r2;
     course = clampCourse(course);
-    const float dx = dropSmallComponent(courseRowStep(g, course));
-    const float dy = dropSmallComponent(courseColStep(g, course));
+    const float dx = dropSmallStep(courseRowStep(g, course));
+    const float dy = dropSmallStep(courseColStep(g, course));
     io.randomTone();
     float x = g.sectorRow;
     float y = g.sectorCol;

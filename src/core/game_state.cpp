@@ -42,8 +42,8 @@ void clearMap(GameState& g) {
 
 Sector findEmptySector(Game& g) {
     for (;;) {
-        const float row = std::floor(8.0f * g.io.nextFraction()) + 1.0f;
-        const float col = std::floor(8.0f * g.io.nextFraction()) + 1.0f;
+        const float row = drawOneToEight(g.io);
+        const float col = drawOneToEight(g.io);
         if (cellHolds(g, row, col, glyph::empty)) return {row, col};
     }
 }
@@ -93,6 +93,14 @@ float courseRowStep(const GameState& g, float course) {
 
 float courseColStep(const GameState& g, float course) {
     return interpolate(g, course, [](const CourseVector& v) { return v.colStep; });
+}
+
+float dropSmallStep(float step) {
+    return std::fabs(step) < 0.1f ? 0.0f : step;
+}
+
+float drawOneToEight(Console& io) {
+    return std::floor(8.0f * io.nextFraction()) + 1.0f;
 }
 
 float score(const GameState& g) {

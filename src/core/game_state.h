@@ -141,6 +141,11 @@ float distanceToCruiser(const GameState& g, int slot);
 void fillCourseTable(GameState& g);
 float courseRowStep(const GameState& g, float course);
 float courseColStep(const GameState& g, float course);
+// A step of a moving object (torpedo, Doomsday Machine) below 0.1 in size counts as none.
+float dropSmallStep(float step);
+
+// A random whole number 1..8, floor(8r) + 1 with one fresh draw.
+float drawOneToEight(Console& io);
 
 float score(const GameState& g);
 

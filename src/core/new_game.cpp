@@ -104,10 +104,10 @@ void setMissionValues(Game& g) {
     g.shields = 1000;
     g.romulanPresent = 0;
     g.deathPlanetChance = 0.05f;
-    g.quadrantRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
-    g.quadrantCol = std::floor(8.0f * io.nextFraction()) + 1.0f;
-    g.sectorRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
-    g.sectorCol = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    g.quadrantRow = drawOneToEight(io);
+    g.quadrantCol = drawOneToEight(io);
+    g.sectorRow = drawOneToEight(io);
+    g.sectorCol = drawOneToEight(io);
     fillCourseTable(g);
     g.damage.fill(0.0f);
     g.starbaseTotal = 0;
@@ -143,7 +143,7 @@ void generateGalaxy(Game& g) {
             g.klingonsRemaining += klingons;
             const float starbases = drawStarbases(g);
             g.starbaseTotal += starbases;
-            const float stars = std::floor(8.0f * g.io.nextFraction()) + 1.0f;
+            const float stars = drawOneToEight(g.io);
             g.galaxy(row, col) = encodeQuadrant(klingons, starbases, stars);
             g.galacticRecord(row, col) = 10.0f * starbases;
         }

@@ -8,10 +8,6 @@
 namespace quirdal {
 
 namespace {
-float dropSmallComponent(float step) {
-    return std::fabs(step) < 0.1f ? 0.0f : step;
-}
-
 bool leftQuadrant(float x, float y) {
     return x < 1 || x >= 8.5f || y < 1 || y >= 8.5f;
 }
@@ -39,8 +35,8 @@ void doomsdayPassage(Game& g) {
     const float course = 4.5f + io.nextFraction();
     float x = std::floor(6.0f * io.nextFraction() + 3.0f);
     float y = 8;
-    const float dx = dropSmallComponent(courseRowStep(g, course));
-    const float dy = dropSmallComponent(courseColStep(g, course));
+    const float dx = dropSmallStep(courseRowStep(g, course));
+    const float dy = dropSmallStep(courseColStep(g, course));
     for (;;) {
         io.printFormatted("   ##.# , ##.#", {x, y});
         io.endLine();

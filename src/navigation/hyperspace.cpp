@@ -19,9 +19,9 @@ Continuation hyperspaceJump(Game& g) {
     io.printLine("Enterprise drops into Hyperspace");
     io.endLine();
     g.energy = std::floor(g.energy - (100.0f * io.nextFraction() + 400.0f));
-    g.sectorRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
-    g.sectorCol = std::floor(8.0f * io.nextFraction()) + 1.0f;
-    g.quadrantRow = std::floor(8.0f * io.nextFraction()) + 1.0f;
+    g.sectorRow = drawOneToEight(io);
+    g.sectorCol = drawOneToEight(io);
+    g.quadrantRow = drawOneToEight(io);
     if (g.romulanPresent != 0) romulanTurn(g);
     return Continuation::EnterQuadrant;
 }

@@ -22,7 +22,7 @@ void repairAfterMove(Game& g) {
 void damageControlEvent(Game& g) {
     Console& io = g.io;
     if (io.nextFraction() > 0.2f) return;
-    const int device = toIndex(std::floor(8.0f * io.nextFraction()) + 1.0f);
+    const int device = toIndex(drawOneToEight(io));
     float& value = g.damage[device];
     // Once a star has been destroyed every event is an improvement.
     if (g.statistics.starsDestroyed >= 0.5f) {
