@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "console/screen.h"
-#include "console/terminal_keys.h"
+#include "platform/terminal_keys.h"
 
 namespace {
 

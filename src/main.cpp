@@ -1,14 +1,13 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "console/plain_backend.h"
-#include "console/terminal_backend.h"
 #include "core/new_game.h"
+#include "platform/plain_backend.h"
+#include "platform/terminal_backend.h"
 
 namespace {
 
@@ -70,8 +69,7 @@ int playInTerminal(quirdal::TerminalSize size) {
 }
 
 int play() {
-    // A reader that goes away ends the output, not the game.
-    std::signal(SIGPIPE, SIG_IGN);
+    quirdal::ignoreBrokenPipeSignal();
     if (isatty(STDOUT_FILENO)) {
         if (auto size = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
             return playInTerminal(*size);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/plain_backend.h"
+#include "console/plain_output.h"
 
 namespace quirdal {
 

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/plain_backend.h"
+#include "console/plain_output.h"
 #include "console/test_backend.h"
 #include "core/game_state.h"
 #include "support/game_fixture.h"

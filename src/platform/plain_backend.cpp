@@ -1,42 +1,16 @@
-#include "console/plain_backend.h"
+#include "platform/plain_backend.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console/cp437.h"
 
 namespace quirdal {
 
-void PlainOutput::put(int, int, const Cell& cell) {
-    appendUtf8(pending_, cp437ToUnicode(cell.ch));
-    ++column_;
-}
-
-void PlainOutput::newLine() {
-    pending_ += '\n';
-    column_ = 1;
-}
-
-void PlainOutput::cleared(const Cell&) {
-    if (column_ != 1) newLine();
-}
-
-void PlainOutput::cursorMoved(int fromRow, int, int toRow, int toCol) {
-    if (column_ != 1 && (toRow != fromRow || toCol < column_)) newLine();
-    while (column_ < toCol) {
-        pending_ += ' ';
-        ++column_;
-    }
-}
-
-// A transcript cannot take characters back; plain input never edits, so nothing to do.
-void PlainOutput::erased(int, int, const Cell&) {}
-
-void PlainOutput::flush(int, int) {
-    if (pending_.empty()) return;
-    write(pending_);
-    pending_.clear();
+void ignoreBrokenPipeSignal() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void PlainFileOutput::write(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "console/terminal_backend.h"
+#include "platform/terminal_backend.h"
 
 #include <poll.h>
 #include <unistd.h>

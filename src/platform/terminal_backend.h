@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/devices.h"
-#include "console/speaker.h"
-#include "console/terminal_keys.h"
-#include "console/terminal_session.h"
+#include "platform/speaker.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_session.h"
 
 namespace quirdal {
 

@@ -1,7 +1,6 @@
-#include "console/plain_backend.h"
+#include "console/plain_output.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -132,55 +131,6 @@ TEST(PlainOutput, CodePage437TextIsWrittenAsUtf8WithoutBellOrColour) {
                   io.normalColours();
               }),
               "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x95\x91\xC3\xA9");
-}
-
-// Standard input as the program reads it from a pipe.
-class StreamInputTest : public ::testing::Test {
-  protected:
-    void feed(const std::string& bytes) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fds[1]);
-        readEnd = fds[0];
-        input = std::make_unique<StreamInput>(readEnd);
-    }
-    ~StreamInputTest() override {
-        if (readEnd >= 0) close(readEnd);
-    }
-
-    int readEnd = -1;
-    std::unique_ptr<StreamInput> input;
-    RecordingOutput output;
-};
-
-TEST_F(StreamInputTest, TheKeyIsOneByteAndEveryAnswerOneLine) {
-    feed("k\r\nsecond\r\nthird\nlast");
-    Console io(output, *input);
-    EXPECT_TRUE(io.keyWaiting());
-    EXPECT_EQ(io.textInput("A"), "");  // the rest of the key's line
-    EXPECT_EQ(io.textInput("B"), "second");
-    EXPECT_EQ(io.textInput("C"), "third");
-    EXPECT_EQ(io.textInput("D"), "last");  // no line end, still an answer
-    EXPECT_THROW(io.textInput("E"), EndOfInput);
-    io.flush();
-    EXPECT_EQ(output.transcript(), "A? \nB? second\nC? third\nD? last\nE? \n");
-}
-
-TEST_F(StreamInputTest, TheEchoAndTheAnswerLoseControlCharacters) {
-    feed("  a\tb\x7F  \n");
-    Console io(output, *input);
-    EXPECT_EQ(io.textInput("Q"), "ab");
-    io.flush();
-    EXPECT_EQ(output.transcript(), "Q?   ab  \n");
-}
-
-TEST_F(StreamInputTest, EndOfInputAtTheKeyWait) {
-    feed("");
-    Console io(output, *input);
-    EXPECT_THROW(io.keyWaiting(), EndOfInput);
-    io.flush();
-    EXPECT_EQ(output.transcript(), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/speaker.h"
+#include "platform/speaker.h"
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -9,8 +9,8 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
-#include "console/terminal_backend.h"
 #include "e2e/vt_screen.h"
+#include "platform/terminal_backend.h"
 
 namespace quirdal {
 namespace {

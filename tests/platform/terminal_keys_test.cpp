@@ -1,4 +1,4 @@
-#include "console/terminal_keys.h"
+#include "platform/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_backend.h"
+#include "platform/terminal_backend.h"
 
 namespace quirdal {
 namespace {

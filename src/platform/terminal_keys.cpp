@@ -1,4 +1,4 @@
-#include "console/terminal_keys.h"
+#include "platform/terminal_keys.h"
 
 #include "console/cp437.h"
 
