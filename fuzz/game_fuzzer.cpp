@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/test_backend.h"
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "support/invariants.h"
 
 namespace {

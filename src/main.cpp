@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/command_loop.h"
+#include "core/continuation.h"
+#include "core/game_state.h"
 
 namespace quirdal {
 

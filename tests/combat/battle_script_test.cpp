@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/test_backend.h"
 #include "core/game_state.h"
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "support/game_fixture.h"
 
 namespace quirdal::testing {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/cue_fixture.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

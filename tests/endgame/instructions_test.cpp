@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/cue_fixture.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

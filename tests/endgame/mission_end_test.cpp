@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 #include "support/game_fixture.h"
 
 namespace quirdal::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cue_fixture.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/quadrant_entry.h"
 #include "endgame/mission_end.h"
+#include "game/quadrant_entry.h"
 #include "navigation/warp_movement.h"
 #include "support/game_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quadrant_entry.h"
 #include "endgame/mission_end.h"
+#include "game/quadrant_entry.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {

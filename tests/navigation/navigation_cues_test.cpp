@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/cue_fixture.h"
 #include "entities/invisible_romulan.h"
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
 #include "navigation/warp_movement.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

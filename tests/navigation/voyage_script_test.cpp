@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/test_backend.h"
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {

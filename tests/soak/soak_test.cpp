@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/test_backend.h"
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "soak/soak_input.h"
 
 namespace quirdal::testing {

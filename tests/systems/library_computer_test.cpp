@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/new_game.h"
+#include "game/new_game.h"
 #include "support/game_fixture.h"
 #include "systems/damage.h"
 

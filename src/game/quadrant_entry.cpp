@@ -1,4 +1,4 @@
-#include "core/quadrant_entry.h"
+#include "game/quadrant_entry.h"
 
 #include <cmath>
 

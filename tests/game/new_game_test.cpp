@@ -1,4 +1,4 @@
-#include "core/new_game.h"
+#include "game/new_game.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cue_fixture.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cue_fixture.h"
-#include "core/new_game.h"
 #include "endgame/mission_end.h"
+#include "game/new_game.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/continuation.h"
 #include "core/game_state.h"
 
 namespace quirdal {
-
-// Where the command loop goes on after a command. An ending of the mission never comes
-// back here: it unwinds to the voyage loop (see endgame/mission_end.h).
-enum class Continuation { CommandCycle, CommandPrompt, EnterQuadrant };
 
 // Runs a mission's loop from the given entry until the mission ends (which unwinds past
 // it). Iterative: no command calls the loop again, so the stack stays flat.

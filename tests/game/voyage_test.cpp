@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
-#include "core/new_game.h"
 #include "endgame/mission_end.h"
+#include "game/new_game.h"
 #include "support/game_fixture.h"
 
 namespace quirdal::testing {

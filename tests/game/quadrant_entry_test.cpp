@@ -1,11 +1,11 @@
-#include "core/quadrant_entry.h"
+#include "game/quadrant_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/cue_fixture.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

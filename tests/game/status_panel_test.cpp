@@ -1,12 +1,12 @@
-#include "console/status_panel.h"
+#include "game/status_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/cue_fixture.h"
 #include "endgame/mission_end.h"
+#include "support/cue_fixture.h"
 
 namespace quirdal::testing {
 namespace {

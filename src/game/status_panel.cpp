@@ -1,4 +1,4 @@
-#include "console/status_panel.h"
+#include "game/status_panel.h"
 
 #include <cmath>
 #include <string>

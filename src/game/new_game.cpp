@@ -1,10 +1,10 @@
-#include "core/new_game.h"
+#include "game/new_game.h"
 
 #include <cmath>
 
-#include "core/command_loop.h"
 #include "endgame/instructions.h"
 #include "endgame/mission_end.h"
+#include "game/command_loop.h"
 
 namespace quirdal {
 

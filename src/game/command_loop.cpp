@@ -1,4 +1,4 @@
-#include "core/command_loop.h"
+#include "game/command_loop.h"
 
 #include <array>
 #include <string_view>
@@ -6,9 +6,9 @@
 #include "combat/phasers.h"
 #include "combat/shield_control.h"
 #include "combat/torpedoes.h"
-#include "console/status_panel.h"
-#include "core/quadrant_entry.h"
 #include "endgame/mission_end.h"
+#include "game/quadrant_entry.h"
+#include "game/status_panel.h"
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
 #include "navigation/warp_movement.h"
