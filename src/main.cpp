@@ -4,14 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game/new_game.h"
+#include "platform/command_line.h"
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
 
 namespace {
-
-const char* usage = "usage: quirdal [--help | --version]\n";
 
 // The instructions' data directory: the source tree's when run from the build tree;
 // otherwise the one installed beside the program (so an installed tree can be moved), and
@@ -81,23 +82,27 @@ int play() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
-            "%s\n"
-            "Without arguments the game starts. In a terminal it plays full screen;\n"
-            "with output to a pipe or file it writes a plain transcript and reads\n"
-            "its answers line by line, so it can be scripted.\n",
-            usage);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("quirdal %s\n", QUIRDAL_VERSION);
-        return 0;
-    }
-    if (argc > 1) {
-        std::fputs(usage, stderr);
-        return 2;
+    const quirdal::CommandLine line =
+        quirdal::parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (line.action) {
+        case quirdal::CommandLine::Action::Help:
+            std::printf(
+                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
+                "%.*s\n"
+                "Without arguments the game starts. In a terminal it plays full screen;\n"
+                "with output to a pipe or file it writes a plain transcript and reads\n"
+                "its answers line by line, so it can be scripted.\n",
+                static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
+            return 0;
+        case quirdal::CommandLine::Action::Version:
+            std::printf("quirdal %s\n", QUIRDAL_VERSION);
+            return 0;
+        case quirdal::CommandLine::Action::Refuse:
+            std::fprintf(stderr, "quirdal: %s\n", line.refusal.c_str());
+            std::fwrite(quirdal::usageLine.data(), 1, quirdal::usageLine.size(), stderr);
+            return 2;
+        case quirdal::CommandLine::Action::Play:
+            break;
     }
     return play();
 }
