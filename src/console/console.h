@@ -85,6 +85,9 @@ class Console final : private LineEditorHost {
     // wait on its own).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
+    // The mission's end tells whatever keeps a record of the voyage how it ended.
+    void reportOutcome(const MissionOutcome& outcome) { input_.missionEnded(outcome); }
+
   private:
     std::string readAnswer();
     void invalidEntry();
@@ -97,6 +100,7 @@ class Console final : private LineEditorHost {
     void ringBell() override { output_.bell(); }
     void redrawScreen() override;
     void flushOutput() override { flush(); }
+    const Console* console() const override { return this; }
 
     OutputDevice& output_;
     InputDevice& input_;

@@ -6,6 +6,8 @@
 
 namespace quirdal {
 
+class Console;
+
 // One character cell of the screen: a code page 437 byte in its colours.
 struct Cell {
     unsigned char ch = ' ';
@@ -64,6 +66,22 @@ class LineEditorHost {
     virtual void ringBell() = 0;
     virtual void redrawScreen() = 0;
     virtual void flushOutput() = 0;
+    // The console behind the host, for a device that keeps a record of the voyage and checks
+    // it against what the player saw; nullptr when there is none.
+    virtual const Console* console() const { return nullptr; }
+};
+
+// How a mission ended, with the figures of its summary. Dead in space is its own ending,
+// whatever the summary printed after it.
+enum class MissionEnding { Victory, Destroyed, TimeOut, DeadInSpace, Abandoned };
+struct MissionOutcome {
+    MissionEnding ending = MissionEnding::Abandoned;
+    float skill = 0;
+    float klingonsDestroyed = 0;
+    float stardatesUsed = 0;
+    float rating = 0;
+    float score = 0;
+    bool operator==(const MissionOutcome&) const = default;
 };
 
 enum class KeyPoll { None, Key, End };
@@ -77,6 +95,9 @@ class InputDevice {
     virtual std::optional<std::string> readLine(LineEditorHost& host) = 0;
     // True when readLine itself shows the typed characters through the host.
     virtual bool echoesWhileTyping() const { return false; }
+    // A mission ended. The input is where a record of the voyage is kept, so the outcome
+    // goes where the answers go.
+    virtual void missionEnded(const MissionOutcome& outcome) { (void)outcome; }
 };
 
 }  // namespace quirdal

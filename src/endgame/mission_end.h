@@ -20,6 +20,12 @@ enum class LeadingLine { With, Without };
 [[noreturn]] void endVictory(Game& g);
 [[noreturn]] void missionSummary(Game& g);
 [[noreturn]] void goodbye(Game& g);
+// Command E: the mission is given up, then goodbye.
+[[noreturn]] void abandonMission(Game& g);
+
+// The mission's figures as its summary shows them (the rating divides by at least one
+// stardate), with the way it ended.
+MissionOutcome missionOutcome(const Game& g, MissionEnding ending);
 
 // The free-memory figure goodbye shows.
 float freeMemoryFigure();

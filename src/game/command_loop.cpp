@@ -54,7 +54,7 @@ Continuation dispatch(Game& g, const std::string& command) {
         case 'C':
             return then(libraryComputer, g);
         case 'E':
-            goodbye(g);
+            abandonMission(g);
         case 'I':
             return then(idleInSpace, g);
         case 'H':

@@ -202,5 +202,56 @@ TEST_F(MissionEndTest, DeadInSpaceTheKlingonsDecideBetweenDestructionAndTimeOut)
     }
 }
 
+// Each way a mission ends reports itself once, before the voyage question, with the figures
+// of its summary: here ten Klingons in four stardates (rating 2.5) and five Klingons and a
+// star destroyed (score 49).
+TEST_F(MissionEndTest, EachEndingReportsItsOutcomeOnce) {
+    using Ending = MissionEnding;
+    const struct {
+        const char* name;
+        void (*end)(Game&);
+        Ending ending;
+    } cases[] = {
+        {"victory", endVictory, Ending::Victory},
+        {"destroyed", [](Game& g) { endDestroyed(g, LeadingLine::With); }, Ending::Destroyed},
+        {"time out", endTimeOut, Ending::TimeOut},
+        // No Klingon in the quadrant: the text is the destruction's, the ending its own.
+        {"dead in space", endDeadInSpace, Ending::DeadInSpace},
+        {"command E", [](Game& g) { commandPrompt(g); }, Ending::Abandoned},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInput script;
+        RecordingOutput screen;
+        Console console(screen, script);
+        Game g(console);
+        static_cast<GameState&>(g) = game;
+        g.skill = 3;
+        g.stardate = 2504;
+        g.klingonsAtStart = 12;
+        g.klingonsRemaining = 2;
+        g.statistics = {1, 5, 0, 0, 0, 0};
+        g.energy = c.ending == Ending::DeadInSpace ? 0.5f : 2000;
+        script.addLines({"E", "YES"});
+        try {
+            c.end(g);
+        } catch (const NewVoyage&) {
+            EXPECT_NE(c.ending, Ending::Abandoned);
+        } catch (const ProgramExit&) {
+            EXPECT_EQ(c.ending, Ending::Abandoned);
+        }
+        ASSERT_EQ(script.outcomes().size(), 1u);
+        EXPECT_EQ(script.outcomes()[0], (MissionOutcome{c.ending, 3, 10, 4, 2.5f, 49}));
+    }
+}
+
+TEST_F(MissionEndTest, AnOutcomeWithNoTimePassedRatesAgainstOneStardate) {
+    game.klingonsAtStart = 3;
+    game.klingonsRemaining = 1;
+    game.statistics = {0, 2, 0, 0, 0, 1};
+    const MissionOutcome outcome = missionOutcome(game, MissionEnding::Destroyed);
+    EXPECT_EQ(outcome, (MissionOutcome{MissionEnding::Destroyed, 1, 2, 0, 2, -80}));
+}
+
 }  // namespace
 }  // namespace quirdal::testing
