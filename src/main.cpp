@@ -1,13 +1,23 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "game/new_game.h"
+#include "journal/journal_file.h"
+#include "journal/keyboard_pace.h"
+#include "journal/state_directory.h"
+#include "journal/voyage_log.h"
+#include "journal/voyage_runs.h"
 #include "platform/command_line.h"
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
@@ -37,46 +47,233 @@ int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     return quirdal::runProgram(game);
 }
 
+// The journal this run writes, and what the player is to hear of it. Both outlive every
+// scope of the run: a signal ends the program from inside the game, and the telling is done
+// at exit, once the terminal has been given back.
+std::optional<quirdal::JournalWriter> voyageJournal;
+std::string journalNotice;
+
+extern "C" void tellJournalNotice() {
+    std::string notice = journalNotice;
+    if (notice.empty() && voyageJournal && voyageJournal->failed())
+        notice = "this voyage was not saved to its end (" + voyageJournal->failure() + ")";
+    if (!notice.empty()) std::fprintf(stderr, "quirdal: %s\n", notice.c_str());
+}
+
+int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+    if (!voyageJournal) return runGame(output, input);
+    return quirdal::playRecorded(*voyageJournal, runGame, output, input);
+}
+
+// A game started at a terminal keyboard keeps its journal in the state directory. When that
+// cannot be, the game still plays, and the player is told at the end.
+void startVoyageJournal() {
+    const std::string directory = quirdal::stateDirectory();
+    try {
+        quirdal::makeStateDirectory(directory);
+        quirdal::pruneJournals(directory);
+        voyageJournal.emplace(quirdal::JournalWriter::create(
+            directory + "/" + quirdal::journalName(std::time(nullptr), getpid()), QUIRDAL_VERSION));
+    } catch (const quirdal::JournalError& error) {
+        journalNotice = std::string("this voyage was not saved (") + error.what() + ")";
+    }
+}
+
+// Before the terminal is taken, so the game's screens stay as they are: one line, and a
+// moment to read it.
+void mentionInterruptedVoyage() {
+    const std::string directory = quirdal::stateDirectory();
+    if (directory.empty() || quirdal::interruptedVoyages(directory).empty()) return;
+    std::fprintf(stderr,
+                 "quirdal: an interrupted voyage waits; 'quirdal --resume' takes it up again\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+// Plain journals only when asked: --record makes one for any game.
+bool startRecordedJournal(const std::string& file) {
+    if (file.empty()) return true;
+    try {
+        voyageJournal.emplace(quirdal::JournalWriter::create(file, QUIRDAL_VERSION));
+        return true;
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: %s\n", error.what());
+        return false;
+    }
+}
+
+std::optional<quirdal::TerminalSize> terminalSize() {
+    if (!isatty(STDOUT_FILENO)) return std::nullopt;
+    return quirdal::TerminalSession::measure(STDOUT_FILENO);
+}
+
+bool fitsTheGame(quirdal::TerminalSize size) {
+    if (size.cols >= quirdal::screenCols && size.rows >= quirdal::textRows) return true;
+    std::fprintf(stderr,
+                 "quirdal: needs at least 80 columns and 24 rows, this one has %d columns "
+                 "and %d rows\n",
+                 size.cols, size.rows);
+    return false;
+}
+
+// The game screen on the terminal, and the keyboard in raw mode when standard input is a
+// terminal too.
+struct TerminalDevices {
+    TerminalDevices()
+        : session(STDIN_FILENO, STDOUT_FILENO), keyboard(takeKeyboard(session)), output(session) {
+        if (keyboard) {
+            input = std::make_unique<quirdal::TerminalInput>(session, STDIN_FILENO);
+        } else {
+            input = std::make_unique<quirdal::StreamInput>(STDIN_FILENO);
+        }
+    }
+    static bool takeKeyboard(quirdal::TerminalSession& session) {
+        session.installSignalHandlers();
+        return isatty(STDIN_FILENO) && session.enterRawMode();
+    }
+
+    quirdal::TerminalSession session;
+    bool keyboard;
+    quirdal::TerminalOutput output;
+    std::unique_ptr<quirdal::InputDevice> input;
+};
+
 // Output to a pipe or a file: a plain transcript, answers read line by line.
 int playPlain() {
     quirdal::PlainFileOutput output(STDOUT_FILENO);
     quirdal::StreamInput input(STDIN_FILENO);
-    return runGame(output, input);
+    return playWith(output, input);
 }
 
-// Output to a terminal: the game screen, and the keyboard in raw mode when standard input
-// is a terminal too.
+// Output to a terminal: the game screen. A person at its keyboard gets a journal of the
+// voyage unless --record names another.
 int playInTerminal(quirdal::TerminalSize size) {
-    if (size.cols < quirdal::screenCols || size.rows < quirdal::textRows) {
-        std::fprintf(stderr,
-                     "quirdal: needs at least 80 columns and 24 rows, this one has %d columns "
-                     "and %d rows\n",
-                     size.cols, size.rows);
-        return 1;
+    if (!fitsTheGame(size)) return 1;
+    if (!voyageJournal && isatty(STDIN_FILENO)) {
+        mentionInterruptedVoyage();
+        startVoyageJournal();
     }
-    quirdal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
-    session.installSignalHandlers();
-    const bool keyboard = isatty(STDIN_FILENO) && session.enterRawMode();
-    quirdal::TerminalOutput output(session);
-    std::unique_ptr<quirdal::InputDevice> input;
-    if (keyboard) {
-        input = std::make_unique<quirdal::TerminalInput>(session, STDIN_FILENO);
-    } else {
-        input = std::make_unique<quirdal::StreamInput>(STDIN_FILENO);
-    }
-    const int status = runGame(output, *input);
-    session.restore();
+    TerminalDevices terminal;
+    const int status = playWith(terminal.output, *terminal.input);
+    terminal.session.restore();
     return status;
 }
 
-int play() {
+int play(const std::string& recordTo) {
     quirdal::ignoreBrokenPipeSignal();
-    if (isatty(STDOUT_FILENO)) {
-        if (auto size = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
-            return playInTerminal(*size);
-        }
+    if (!startRecordedJournal(recordTo)) return 1;
+    const auto size = terminalSize();
+    const int status = size ? playInTerminal(*size) : playPlain();
+    // A journal asked for by name and not written in full fails the run.
+    if (!recordTo.empty() && voyageJournal->failed() && status == 0) return 1;
+    return status;
+}
+
+std::string latestInterruptedVoyage() {
+    std::vector<long> held;
+    const auto found = quirdal::interruptedVoyages(quirdal::stateDirectory(), &held);
+    if (!found.empty()) return found.front();
+    if (!held.empty())
+        throw quirdal::JournalError("the interrupted voyage is in use by process " +
+                                    std::to_string(held.front()));
+    throw quirdal::JournalError("there is no interrupted voyage");
+}
+
+// Why a journal does not replay, for the player.
+std::string divergence(const std::string& path, const quirdal::Journal& journal,
+                       const quirdal::JournalDiverged& error) {
+    const std::string written = journal.version == QUIRDAL_VERSION
+                                    ? "it was changed"
+                                    : "it was written by quirdal " + journal.version;
+    return quirdal::printable(path) + " does not replay (" + written + "): " + error.what();
+}
+
+int resumeWith(quirdal::Journal& journal) {
+    const auto size = terminalSize();
+    if (size && !fitsTheGame(*size)) return 1;
+    if (size) {
+        std::optional<TerminalDevices> terminal;
+        const int status = quirdal::resumeVoyage(
+            *voyageJournal, journal, runGame,
+            [&] {
+                terminal.emplace();
+                return quirdal::PlayerDevices{&terminal->output, terminal->input.get()};
+            },
+            quirdal::ReplayShown::Silently);
+        if (terminal) terminal->session.restore();
+        return status;
     }
-    return playPlain();
+    quirdal::ignoreBrokenPipeSignal();
+    quirdal::PlainFileOutput output(STDOUT_FILENO);
+    quirdal::StreamInput input(STDIN_FILENO);
+    return quirdal::resumeVoyage(
+        *voyageJournal, journal, runGame,
+        [&] {
+            return quirdal::PlayerDevices{&output, &input};
+        },
+        quirdal::ReplayShown::AsTranscript);
+}
+
+// --resume: the voyage goes on where its journal stops, in the same journal.
+int resume(const std::string& named) {
+    std::string path = named;
+    quirdal::Journal journal;
+    try {
+        if (path.empty()) path = latestInterruptedVoyage();
+        voyageJournal.emplace(quirdal::JournalWriter::takeUp(path, journal));
+        if (journal.ended)
+            throw quirdal::JournalError(quirdal::printable(path) +
+                                        " holds a voyage that has ended");
+        return resumeWith(journal);
+    } catch (const quirdal::JournalDiverged& error) {
+        std::fprintf(stderr, "quirdal: cannot resume: %s\n",
+                     divergence(path, journal, error).c_str());
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot resume: %s\n", error.what());
+    }
+    return 1;
+}
+
+// --replay: in a terminal at a pace to watch, otherwise the transcript at once.
+int replay(const std::string& path) {
+    quirdal::Journal journal;
+    try {
+        journal = quirdal::loadJournal(path);
+        quirdal::verifyJournal(journal, runGame);
+        const auto size = terminalSize();
+        if (size && !fitsTheGame(*size)) return 1;
+        if (size) {
+            TerminalDevices terminal;
+            quirdal::KeyboardPace pace(terminal.keyboard ? STDIN_FILENO : -1);
+            const int status = quirdal::replayVoyage(journal, runGame, terminal.output, &pace);
+            terminal.session.restore();
+            return status;
+        }
+        quirdal::ignoreBrokenPipeSignal();
+        quirdal::PlainFileOutput output(STDOUT_FILENO);
+        return quirdal::replayVoyage(journal, runGame, output, nullptr);
+    } catch (const quirdal::JournalDiverged& error) {
+        std::fprintf(stderr, "quirdal: cannot replay: %s\n",
+                     divergence(path, journal, error).c_str());
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot replay: %s\n", error.what());
+    }
+    return 1;
+}
+
+// --voyages: the log of voyages kept in the state directory.
+int listVoyages() {
+    const std::string directory = quirdal::stateDirectory();
+    if (directory.empty()) {
+        std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
+        return 1;
+    }
+    const std::string log = quirdal::voyageLog(directory);
+    if (std::fwrite(log.data(), 1, log.size(), stdout) != log.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quirdal: cannot write the log of voyages: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -91,7 +288,13 @@ int main(int argc, char** argv) {
                 "%.*s\n"
                 "Without arguments the game starts. In a terminal it plays full screen;\n"
                 "with output to a pipe or file it writes a plain transcript and reads\n"
-                "its answers line by line, so it can be scripted.\n",
+                "its answers line by line, so it can be scripted.\n\n"
+                "A game at a terminal keeps a journal of the voyage, so that it can be\n"
+                "taken up again if it is cut short:\n"
+                "  --record FILE    keep the journal in FILE (any game, scripted too)\n"
+                "  --resume [FILE]  go on with the latest interrupted voyage, or FILE's\n"
+                "  --replay FILE    play a journal back\n"
+                "  --voyages        list the voyages kept\n",
                 static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
             return 0;
         case quirdal::CommandLine::Action::Version:
@@ -101,8 +304,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quirdal: %s\n", line.refusal.c_str());
             std::fwrite(quirdal::usageLine.data(), 1, quirdal::usageLine.size(), stderr);
             return 2;
+        case quirdal::CommandLine::Action::Voyages:
+            return listVoyages();
+        case quirdal::CommandLine::Action::Replay:
+            return replay(line.journal);
+        case quirdal::CommandLine::Action::Resume:
         case quirdal::CommandLine::Action::Play:
             break;
     }
-    return play();
+    // Registered before the terminal's own restore, so it runs after it.
+    std::atexit(tellJournalNotice);
+    if (line.action == quirdal::CommandLine::Action::Resume) return resume(line.journal);
+    return play(line.journal);
 }

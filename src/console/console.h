@@ -63,6 +63,7 @@ class Console final : private LineEditorHost {
 
     // Random numbers
     RandomGenerator& random() { return random_; }
+    const RandomGenerator& random() const { return random_; }
     float nextFraction() { return random_.nextFraction(); }
     float lastFraction() const { return random_.lastFraction(); }
 

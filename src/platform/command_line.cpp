@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <optional>
+
 namespace quirdal {
 
 namespace {
@@ -15,24 +17,70 @@ std::string quoted(std::string_view argument) {
     return text + "'";
 }
 
+struct JournalOption {
+    std::string_view name;
+    CommandLine::Action action;
+    enum class File { Needed, Optional, None } file;
+};
+
+constexpr JournalOption journalOptions[] = {
+    {"--record", CommandLine::Action::Play, JournalOption::File::Needed},
+    {"--resume", CommandLine::Action::Resume, JournalOption::File::Optional},
+    {"--replay", CommandLine::Action::Replay, JournalOption::File::Needed},
+    {"--voyages", CommandLine::Action::Voyages, JournalOption::File::None},
+};
+
+// The option `argument` names, with the file after its '=' when it has one.
+const JournalOption* journalOption(std::string_view argument,
+                                   std::optional<std::string_view>& file) {
+    const std::string_view name = argument.substr(0, argument.find('='));
+    for (const JournalOption& option : journalOptions) {
+        if (option.name != name) continue;
+        if (name.size() < argument.size()) file = argument.substr(name.size() + 1);
+        return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+    std::optional<CommandLine::Action> answered;  // --help or --version, the first given
+    const JournalOption* chosen = nullptr;
     CommandLine line;
-    for (std::string_view argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        std::optional<std::string_view> file;
         if (argument == "-h" || argument == "--help") {
-            // The first of --help and --version is the one answered, as is usual.
-            if (line.action == CommandLine::Action::Play) line.action = CommandLine::Action::Help;
+            if (!answered) answered = CommandLine::Action::Help;
         } else if (argument == "-V" || argument == "--version") {
-            if (line.action == CommandLine::Action::Play) {
-                line.action = CommandLine::Action::Version;
+            if (!answered) answered = CommandLine::Action::Version;
+        } else if (const JournalOption* option = journalOption(argument, file)) {
+            if (chosen) {
+                return {CommandLine::Action::Refuse, std::string(chosen->name) + " and " +
+                                                         std::string(option->name) +
+                                                         " do not go together"};
             }
+            chosen = option;
+            const bool nextIsFile =
+                i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-';
+            if (!file && option->file == JournalOption::File::Needed && i + 1 < arguments.size())
+                file = arguments[++i];
+            else if (!file && option->file == JournalOption::File::Optional && nextIsFile)
+                file = arguments[++i];
+            if (file && option->file == JournalOption::File::None)
+                return {CommandLine::Action::Refuse, std::string(option->name) + " takes no file"};
+            if ((option->file == JournalOption::File::Needed && !file) || (file && file->empty()))
+                return {CommandLine::Action::Refuse, std::string(option->name) + " needs a file"};
+            line.action = option->action;
+            line.journal = std::string(file.value_or(""));
         } else if (argument.size() > 1 && argument[0] == '-') {
             return {CommandLine::Action::Refuse, "unknown option " + quoted(argument)};
         } else {
             return {CommandLine::Action::Refuse, "unexpected argument " + quoted(argument)};
         }
     }
+    if (answered) return {*answered, "", ""};
     return line;
 }
 

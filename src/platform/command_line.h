@@ -8,16 +8,22 @@ namespace quirdal {
 
 // What the command line asks of the program.
 struct CommandLine {
-    enum class Action { Play, Help, Version, Refuse };
+    enum class Action { Play, Help, Version, Refuse, Resume, Replay, Voyages };
     Action action = Action::Play;
     // Why the arguments were refused, for the message before the usage line.
     std::string refusal;
+    // Play: the file --record writes (empty: the usual journal, if any). Resume: the journal
+    // named (empty: the latest interrupted voyage). Replay: the journal played back.
+    std::string journal;
 };
 
 // Reads the arguments after the program's name. -h and -V are the short forms of --help and
-// --version; the first argument the program cannot take refuses the whole line.
+// --version, which are answered before anything else; an option's file follows it or its
+// '='. The first argument the program cannot take refuses the whole line.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
-inline constexpr std::string_view usageLine = "usage: quirdal [-h | --help | -V | --version]\n";
+inline constexpr std::string_view usageLine =
+    "usage: quirdal [--record FILE | --resume [FILE] | --replay FILE | --voyages]\n"
+    "               [-h | --help | -V | --version]\n";
 
 }  // namespace quirdal

@@ -15,6 +15,7 @@ TEST(CommandLine, EachArgumentListIsReadAsAUnixUserExpects) {
         std::vector<std::string_view> arguments;
         Action action;
         std::string refusal;
+        std::string journal = "";
     };
     const Case cases[] = {
         {{}, Action::Play, ""},
@@ -30,6 +31,29 @@ TEST(CommandLine, EachArgumentListIsReadAsAUnixUserExpects) {
         {{"-"}, Action::Refuse, "unexpected argument '-'"},
         // A control byte in an argument never reaches the terminal raw.
         {{"--\x1b[2J"}, Action::Refuse, "unknown option '--?[2J'"},
+        // The journal's options: a file after the option or after its '='.
+        {{"--record", "v.journal"}, Action::Play, "", "v.journal"},
+        {{"--record=v.journal"}, Action::Play, "", "v.journal"},
+        {{"--record", "-odd"}, Action::Play, "", "-odd"},
+        {{"--record"}, Action::Refuse, "--record needs a file"},
+        {{"--record="}, Action::Refuse, "--record needs a file"},
+        {{"--replay", "v.journal"}, Action::Replay, "", "v.journal"},
+        {{"--replay"}, Action::Refuse, "--replay needs a file"},
+        {{"--resume"}, Action::Resume, ""},
+        {{"--resume", "v.journal"}, Action::Resume, "", "v.journal"},
+        {{"--resume=v.journal"}, Action::Resume, "", "v.journal"},
+        {{"--resume", "--bogus"}, Action::Refuse, "unknown option '--bogus'"},
+        {{"--voyages"}, Action::Voyages, ""},
+        {{"--voyages=x"}, Action::Refuse, "--voyages takes no file"},
+        {{"--voyages", "x"}, Action::Refuse, "unexpected argument 'x'"},
+        {{"--resume", "--replay", "v"}, Action::Refuse, "--resume and --replay do not go together"},
+        {{"--record", "a", "--record", "b"},
+         Action::Refuse,
+         "--record and --record do not go together"},
+        {{"--recording"}, Action::Refuse, "unknown option '--recording'"},
+        // --help and --version are answered first, whatever else is asked.
+        {{"--voyages", "--help"}, Action::Help, ""},
+        {{"--replay", "v", "-V"}, Action::Version, ""},
     };
     for (const Case& c : cases) {
         const CommandLine line = parseCommandLine(c.arguments);
@@ -38,6 +62,7 @@ TEST(CommandLine, EachArgumentListIsReadAsAUnixUserExpects) {
             shown += std::string(a) + ' ';
         EXPECT_EQ(line.action, c.action) << shown;
         EXPECT_EQ(line.refusal, c.refusal) << shown;
+        EXPECT_EQ(line.journal, c.journal) << shown;
     }
 }
 

@@ -1,0 +1,205 @@
+#include "journal/journal_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace quirdal {
+
+namespace {
+
+// A voyage of a hundred thousand answers is a few megabytes; a larger file is no journal.
+constexpr off_t largestJournal = 64 << 20;
+
+std::string failureText(const std::string& what, const std::string& path, int error) {
+    return what + " " + printable(path) + ": " + std::strerror(error);
+}
+
+// Every byte, retrying after a signal; the error number, or 0.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int syncData(int fd) {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Opens without waiting (a pipe of that name must not hold the program) and insists on a
+// regular file.
+int openRegular(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw JournalError(failureText("cannot open", path, errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw JournalError(printable(path) + " is not a journal file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string readAll(int fd, const std::string& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw JournalError(failureText("cannot read", path, errno));
+    if (info.st_size > largestJournal) throw JournalError(printable(path) + " is too large");
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw JournalError(failureText("cannot read", path, errno));
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// A listing or a pruning may hold a shared lock for a moment: a few tries tell that apart
+// from a game that holds the journal.
+Journal parsedFrom(const std::string& path, std::string_view bytes) {
+    try {
+        return parseJournal(bytes);
+    } catch (const JournalError& error) {
+        throw JournalError(printable(path) + ": " + error.what());
+    }
+}
+
+bool lockForWriting(int fd) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+[[noreturn]] void refuseInUse(int fd, const std::string& path) {
+    long pid = 0;
+    try {
+        const Journal journal = parseJournal(readAll(fd, path));
+        if (!journal.processes.empty()) pid = journal.processes.back();
+    } catch (const JournalError&) {
+    }
+    ::close(fd);
+    const std::string who = pid > 0 ? "process " + std::to_string(pid) : "another process";
+    throw JournalInUse(printable(path) + " is in use by " + who, pid);
+}
+
+}  // namespace
+
+JournalWriter JournalWriter::create(const std::string& path, std::string_view version) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw JournalError(failureText("cannot create", path, errno));
+    JournalWriter writer(fd, path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw JournalError(failureText("cannot lock", path, error));
+    }
+    const std::time_t now = std::time(nullptr);
+    writer.append(journalHeader(version, now) + processLine(::getpid(), now));
+    if (writer.failed()) {
+        ::unlink(path.c_str());
+        throw JournalError(writer.failure());
+    }
+    const auto slash = path.rfind('/');
+    syncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    return writer;
+}
+
+JournalWriter JournalWriter::takeUp(const std::string& path, Journal& journal) {
+    const int fd = openRegular(path, O_RDWR | O_APPEND);
+    if (!lockForWriting(fd)) refuseInUse(fd, path);
+    JournalWriter writer(fd, path);
+    const std::string bytes = readAll(fd, path);
+    journal = parsedFrom(path, bytes);
+    if (journal.completeLength < bytes.size() &&
+        ::ftruncate(fd, static_cast<off_t>(journal.completeLength)) != 0) {
+        throw JournalError(failureText("cannot mend", path, errno));
+    }
+    if (!journal.ended) {
+        writer.append(processLine(::getpid(), std::time(nullptr)));
+        if (writer.failed()) throw JournalError(writer.failure());
+    }
+    return writer;
+}
+
+JournalWriter::JournalWriter(JournalWriter&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), failure_(std::move(other.failure_)) {
+    other.fd_ = -1;
+}
+
+JournalWriter& JournalWriter::operator=(JournalWriter&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        failure_ = std::move(other.failure_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+JournalWriter::~JournalWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalWriter::append(std::string_view records) {
+    if (failed() || fd_ < 0) return;
+    int error = writeAll(fd_, records);
+    if (error == 0) error = syncData(fd_);
+    if (error != 0) failure_ = failureText("cannot write", path_, error);
+}
+
+std::string readJournalFile(const std::string& path) {
+    const int fd = openRegular(path, O_RDONLY);
+    try {
+        std::string bytes = readAll(fd, path);
+        ::close(fd);
+        return bytes;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+Journal loadJournal(const std::string& path) {
+    return parsedFrom(path, readJournalFile(path));
+}
+
+bool journalInUse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// A directory that cannot be synced still holds the journal; only a power cut in the next
+// moments could lose its name, so the voyage goes on.
+void syncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace quirdal

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "journal/journal_format.h"
+
+namespace quirdal {
+
+// The journal is in use: another process holds its lock.
+struct JournalInUse : JournalError {
+    JournalInUse(const std::string& message, long pid) : JournalError(message), pid(pid) {}
+    long pid;  // the process that last took the journal; 0 when the journal does not say
+};
+
+// A journal open for appending and locked (flock) for as long as it is open: the lock is how
+// listing, pruning and resuming know that a game is writing it.
+class JournalWriter {
+  public:
+    // A new journal at `path`, which must not exist: created private to the user and locked,
+    // with its header and this process on disk when this returns. Throws JournalError.
+    static JournalWriter create(const std::string& path, std::string_view version);
+    // An existing journal taken up again: locked (JournalInUse when a game has it), read into
+    // `journal`, a torn last line cut off, and this process recorded. Throws JournalError.
+    static JournalWriter takeUp(const std::string& path, Journal& journal);
+
+    JournalWriter(JournalWriter&& other) noexcept;
+    JournalWriter& operator=(JournalWriter&& other) noexcept;
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+    ~JournalWriter();
+
+    // Appends whole records and returns once they are on disk (write, then fdatasync), so a
+    // crash or a power cut loses at most the record being written. After a failure nothing
+    // more is written; the failure is kept for the player.
+    void append(std::string_view records);
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    JournalWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_ = -1;
+    std::string path_;
+    std::string failure_;
+};
+
+// The whole of a journal file; throws JournalError when it cannot be read, is not a regular
+// file, or is larger than any voyage writes.
+std::string readJournalFile(const std::string& path);
+
+// The journal at `path`, read and parsed; every JournalError names the file.
+Journal loadJournal(const std::string& path);
+
+// True when a game holds the journal's lock. Takes a shared lock for a moment only.
+bool journalInUse(const std::string& path);
+
+// Makes a new entry in `directory` survive a power cut.
+void syncDirectory(const std::string& directory);
+
+}  // namespace quirdal

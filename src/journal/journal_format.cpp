@@ -1,0 +1,310 @@
+#include "journal/journal_format.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "console/cp437.h"
+#include "console/input_rules.h"
+#include "console/number_format.h"
+
+namespace quirdal {
+
+namespace {
+
+constexpr std::string_view formatLine = "quirdal journal 1";
+// Three days at the title screen at the terminal's pace; more is no journal a game wrote.
+constexpr long mostPolls = 10'000'000;
+
+constexpr MissionEnding endings[] = {MissionEnding::Victory, MissionEnding::Destroyed,
+                                     MissionEnding::TimeOut, MissionEnding::DeadInSpace,
+                                     MissionEnding::Abandoned};
+
+[[noreturn]] void refuse(int line, std::string_view why) {
+    throw JournalError("line " + std::to_string(line) + ": " + std::string(why));
+}
+
+// The word before the first blank, and the rest after that blank.
+std::pair<std::string_view, std::string_view> splitWord(std::string_view text) {
+    const auto blank = text.find(' ');
+    if (blank == std::string_view::npos) return {text, {}};
+    return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+// A whole number of plain digits, at most `most`.
+bool readCount(std::string_view text, long most, long& value) {
+    if (text.empty() || text.size() > 19) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() && value <= most;
+}
+
+bool readCheck(std::string_view text, std::uint32_t& check) {
+    if (text.size() != 8) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    std::from_chars(text.data(), text.data() + 8, check, 16);
+    return true;
+}
+
+std::string checkText(std::uint32_t check) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", check);
+    return text;
+}
+
+// The journal's text is UTF-8; the game's is code page 437.
+bool readAnswerText(std::string_view utf8, std::string& text) {
+    text.clear();
+    while (!utf8.empty()) {
+        const Utf8Decoded decoded = decodeUtf8(utf8);
+        if (decoded.length == 0) return false;
+        const auto byte = unicodeToCp437(decoded.code);
+        if (!byte) return false;
+        text += static_cast<char>(*byte);
+        utf8.remove_prefix(decoded.length);
+    }
+    return true;
+}
+
+std::string numberText(float value) {
+    return std::string(trimBlanks(formatNumber(value)));
+}
+
+std::string_view questionWord(JournalEvent::Question question) {
+    switch (question) {
+        case JournalEvent::Question::Skill:
+            return "skill";
+        case JournalEvent::Question::Command:
+            return "command";
+        case JournalEvent::Question::Other:
+            break;
+    }
+    return "answer";
+}
+
+// "answer CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
+JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, int line) {
+    JournalEvent event;
+    event.kind = JournalEvent::Kind::Answer;
+    event.question = question;
+    event.line = line;
+    auto [check, text] = splitWord(rest);
+    std::string_view reach;
+    if (const auto slash = check.find('/'); slash != std::string_view::npos) {
+        reach = check.substr(slash + 1);
+        check = check.substr(0, slash);
+    }
+    if (!readCheck(check, event.check)) refuse(line, "an answer without its check");
+    if (!readAnswerText(text, event.text)) refuse(line, "an answer the game could not have read");
+    event.reach = event.text.size();
+    if (!reach.empty()) {
+        long typed = 0;
+        if (!readCount(reach, static_cast<long>(maxAnswerLength), typed) ||
+            static_cast<std::size_t>(typed) <= event.text.size())
+            refuse(line, "an answer typed further than a line can be");
+        event.reach = static_cast<std::size_t>(typed);
+    }
+    return event;
+}
+
+// "key POLLS CHECK TIME"
+JournalEvent readKey(std::string_view rest, int line) {
+    JournalEvent event;
+    event.kind = JournalEvent::Kind::Key;
+    event.line = line;
+    const auto [polls, afterPolls] = splitWord(rest);
+    const auto [check, time] = splitWord(afterPolls);
+    if (!readCount(polls, mostPolls, event.polls) || !readCheck(check, event.check) ||
+        !readJournalTime(time, event.time))
+        refuse(line, "a key line needs the empty polls, the check and the time");
+    return event;
+}
+
+// "outcome ENDING skill N klingons N stardates N rating N score N"
+JournalEvent readOutcome(std::string_view rest, int line) {
+    JournalEvent event;
+    event.kind = JournalEvent::Kind::Outcome;
+    event.line = line;
+    auto [ending, fields] = splitWord(rest);
+    bool known = false;
+    for (MissionEnding e : endings) {
+        if (endingName(e) == ending) {
+            event.outcome.ending = e;
+            known = true;
+        }
+    }
+    if (!known) refuse(line, "an outcome no mission has");
+    MissionOutcome& o = event.outcome;
+    const std::pair<std::string_view, float*> figures[] = {{"skill", &o.skill},
+                                                           {"klingons", &o.klingonsDestroyed},
+                                                           {"stardates", &o.stardatesUsed},
+                                                           {"rating", &o.rating},
+                                                           {"score", &o.score}};
+    for (const auto& [name, value] : figures) {
+        const auto [word, afterWord] = splitWord(fields);
+        const auto [number, afterNumber] = splitWord(afterWord);
+        const auto parsed = parseNumberAnswer(number);
+        if (word != name || number.empty() || !parsed)
+            refuse(line, "an outcome without its figures");
+        *value = *parsed;
+        fields = afterNumber;
+    }
+    if (!fields.empty()) refuse(line, "an outcome with more than its figures");
+    return event;
+}
+
+void readRecord(Journal& journal, std::string_view text, int line) {
+    if (journal.ended) refuse(line, "a record after the end");
+    for (unsigned char c : text)
+        if (c < 32 || c == 127) refuse(line, "a control character");
+    const auto [word, rest] = splitWord(text);
+    if (word == "key") {
+        journal.events.push_back(readKey(rest, line));
+    } else if (word == "answer") {
+        journal.events.push_back(readAnswer(JournalEvent::Question::Other, rest, line));
+    } else if (word == "command") {
+        journal.events.push_back(readAnswer(JournalEvent::Question::Command, rest, line));
+    } else if (word == "skill") {
+        journal.events.push_back(readAnswer(JournalEvent::Question::Skill, rest, line));
+    } else if (word == "outcome") {
+        journal.events.push_back(readOutcome(rest, line));
+    } else if (word == "process") {
+        const auto [pid, time] = splitWord(rest);
+        long value = 0;
+        std::time_t when = 0;
+        if (!readCount(pid, 1L << 31, value) || !readJournalTime(time, when))
+            refuse(line, "a process line needs the process and the time");
+        journal.processes.push_back(value);
+    } else if (text == "end") {
+        journal.ended = true;
+    } else {
+        refuse(line, "no such record '" + printable(word.substr(0, 20)) + "'");
+    }
+}
+
+}  // namespace
+
+Journal parseJournal(std::string_view bytes) {
+    Journal journal;
+    int line = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const auto end = bytes.find('\n', at);
+        if (end == std::string_view::npos) break;
+        const std::string_view text = bytes.substr(at, end - at);
+        ++line;
+        if (line == 1) {
+            if (text != formatLine) throw JournalError("not a quirdal journal");
+        } else if (line == 2) {
+            const auto [word, version] = splitWord(text);
+            bool plain = !version.empty();
+            for (unsigned char c : version)
+                plain = plain && c > 32 && c < 127;
+            if (word != "version" || !plain) refuse(line, "the header needs the version");
+            journal.version = std::string(version);
+        } else if (line == 3) {
+            const auto [word, time] = splitWord(text);
+            if (word != "started" || !readJournalTime(time, journal.started))
+                refuse(line, "the header needs the start");
+        } else {
+            readRecord(journal, text, line);
+        }
+        at = end + 1;
+        journal.completeLength = at;
+    }
+    if (line < 3) {
+        if (bytes.empty()) throw JournalError("the journal is empty");
+        if (bytes.substr(0, formatLine.size()) != formatLine.substr(0, bytes.size()))
+            throw JournalError("not a quirdal journal");
+        throw JournalError("the journal stops inside its header");
+    }
+    return journal;
+}
+
+std::string journalHeader(std::string_view version, std::time_t started) {
+    return std::string(formatLine) + "\nversion " + std::string(version) + "\nstarted " +
+           journalTime(started) + "\n";
+}
+
+std::string processLine(long pid, std::time_t when) {
+    return "process " + std::to_string(pid) + " " + journalTime(when) + "\n";
+}
+
+std::string eventLine(const JournalEvent& event) {
+    switch (event.kind) {
+        case JournalEvent::Kind::Key:
+            return "key " + std::to_string(event.polls) + " " + checkText(event.check) + " " +
+                   journalTime(event.time) + "\n";
+        case JournalEvent::Kind::Answer: {
+            std::string line =
+                std::string(questionWord(event.question)) + " " + checkText(event.check);
+            if (event.reach > event.text.size()) line += "/" + std::to_string(event.reach);
+            return line + " " + cp437ToUtf8(removeControlCharacters(event.text)) + "\n";
+        }
+        case JournalEvent::Kind::Outcome:
+            break;
+    }
+    const MissionOutcome& o = event.outcome;
+    return "outcome " + std::string(endingName(o.ending)) + " skill " + numberText(o.skill) +
+           " klingons " + numberText(o.klingonsDestroyed) + " stardates " +
+           numberText(o.stardatesUsed) + " rating " + numberText(o.rating) + " score " +
+           numberText(o.score) + "\n";
+}
+
+std::string journalTime(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+bool readJournalTime(std::string_view text, std::time_t& when) {
+    if (text.size() != 20) return false;
+    std::tm utc{};
+    int fields[6];
+    const int starts[] = {0, 5, 8, 11, 14, 17};
+    const int lengths[] = {4, 2, 2, 2, 2, 2};
+    for (int i = 0; i < 6; ++i) {
+        long value = 0;
+        if (!readCount(text.substr(starts[i], lengths[i]), 9999, value)) return false;
+        fields[i] = static_cast<int>(value);
+    }
+    utc.tm_year = fields[0] - 1900;
+    utc.tm_mon = fields[1] - 1;
+    utc.tm_mday = fields[2];
+    utc.tm_hour = fields[3];
+    utc.tm_min = fields[4];
+    utc.tm_sec = fields[5];
+    when = timegm(&utc);
+    // Only a time written as the journal writes it reads back the same.
+    return journalTime(when) == text;
+}
+
+std::string_view endingName(MissionEnding ending) {
+    switch (ending) {
+        case MissionEnding::Victory:
+            return "victory";
+        case MissionEnding::Destroyed:
+            return "destroyed";
+        case MissionEnding::TimeOut:
+            return "time-out";
+        case MissionEnding::DeadInSpace:
+            return "dead-in-space";
+        case MissionEnding::Abandoned:
+            break;
+    }
+    return "abandoned";
+}
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += (byte < 32 || byte == 127) ? '?' : c;
+    }
+    return shown;
+}
+
+}  // namespace quirdal

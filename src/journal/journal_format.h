@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/devices.h"
+
+namespace quirdal {
+
+// The voyage journal: a text file, one line a record, written by appending only. A header
+// (the format, the program's version, the start), then a line for every process that took
+// the journal, every input event in the order the game met it, every mission's outcome, and
+// "end" once the program said goodbye.
+
+// One input event, or an outcome, as the journal holds it.
+struct JournalEvent {
+    enum class Kind { Key, Answer, Outcome };
+    // The question an answer met. The skill and the command prompts are told apart so that
+    // the log of voyages can read the skill and count the commands; replay treats all alike.
+    enum class Question { Other, Skill, Command };
+
+    Kind kind = Kind::Answer;
+    // Key: how many times the key wait found no key before it found one.
+    long polls = 0;
+    // Key and Answer: the check of the screen and the random state when the game asked.
+    std::uint32_t check = 0;
+    // Key: when the key was pressed, the start of a mission.
+    std::time_t time = 0;
+    Question question = Question::Other;
+    // Answer: the line as the game received it (code page 437, no control characters).
+    std::string text;
+    // Answer: the longest the line grew while it was typed. Typing that wrapped past the
+    // bottom row scrolled the screen, and taking it back did not scroll it back.
+    std::size_t reach = 0;
+    // Outcome: how the mission ended.
+    MissionOutcome outcome;
+    // The journal's line the event stands on, for messages.
+    int line = 0;
+};
+
+struct Journal {
+    std::string version;
+    std::time_t started = 0;
+    std::vector<JournalEvent> events;
+    // Every process that wrote to the journal, the first and one for each resume.
+    std::vector<long> processes;
+    // The program said goodbye: the voyage ended normally.
+    bool ended = false;
+    // The bytes up to the end of the last complete line; what follows is a torn write.
+    std::size_t completeLength = 0;
+};
+
+// A journal that cannot be used, and why, as one line for the player.
+struct JournalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a journal as untrusted input: anything but a well-formed journal throws
+// JournalError naming the line. A last line without its line end is a write cut short (a
+// crash or a power cut) and is left out; a journal cut inside its header is refused.
+Journal parseJournal(std::string_view bytes);
+
+// The lines a writer appends, each with its line end.
+std::string journalHeader(std::string_view version, std::time_t started);
+std::string processLine(long pid, std::time_t when);
+std::string eventLine(const JournalEvent& event);
+inline constexpr std::string_view endLineText = "end\n";
+
+// A time as the journal writes it: UTC, "2026-05-01T12:34:56Z"; and back.
+std::string journalTime(std::time_t when);
+bool readJournalTime(std::string_view text, std::time_t& when);
+
+// The names journals give the endings, and the ones they stand for.
+std::string_view endingName(MissionEnding ending);
+
+// Text from a file or the command line as a message may show it: each control byte as '?'.
+std::string printable(std::string_view text);
+
+}  // namespace quirdal

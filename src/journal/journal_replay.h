@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "console/devices.h"
+#include "journal/journal_format.h"
+#include "journal/output_gate.h"
+
+namespace quirdal {
+
+// The game went another way than the journal kept: the journal was edited, or was written
+// by a program that plays differently.
+struct JournalDiverged : JournalError {
+    using JournalError::JournalError;
+};
+
+// The pace of a replay someone watches: waits that a key cuts short.
+class ReplayPace {
+  public:
+    enum class Control { Go, Skip, Stop };
+    virtual ~ReplayPace() = default;
+    // Waits `milliseconds`, or until a key asks to skip to the end or to stop.
+    virtual Control wait(int milliseconds) = 0;
+};
+
+// Gives the game the input a journal kept, and checks at each question that the game stands
+// where it stood when the journal was written (JournalDiverged otherwise). Once the journal
+// is used up, `handOver` runs once, at the next question, and the voyage goes on with `next`
+// (nullptr: the input ends there).
+class JournalReplay final : public InputDevice {
+  public:
+    JournalReplay(const Journal& journal, InputDevice* next,
+                  std::function<void(LineEditorHost&)> handOver = {});
+
+    // Typing at a watchable pace, the gate closed by a key that skips or stops.
+    void watchAt(ReplayPace& pace, OutputGate& gate) {
+        pace_ = &pace;
+        gate_ = &gate;
+    }
+    bool skipped() const { return skipped_; }
+    bool handedOver() const { return handedOver_; }
+    // Events the game has not asked for yet.
+    std::size_t eventsLeft() const { return journal_.events.size() - at_; }
+
+    KeyPoll pollKey(LineEditorHost& host) override;
+    std::optional<std::string> readLine(LineEditorHost& host) override;
+    bool echoesWhileTyping() const override;
+    void missionEnded(const MissionOutcome& outcome) override;
+
+    static constexpr int beatMilliseconds = 600;
+    static constexpr int keystrokeMilliseconds = 60;
+    static constexpr int keyPollMilliseconds = 30;
+    // A long wait at the title screen is shown in about this time.
+    static constexpr int longestTitleMilliseconds = 2000;
+
+  private:
+    bool usedUp(LineEditorHost& host);
+    const JournalEvent& expect(JournalEvent::Kind kind, LineEditorHost& host);
+    void taken(LineEditorHost& host);
+    void type(const JournalEvent& answer, LineEditorHost& host);
+    bool paced() const { return pace_ && !skipped_ && !stopped_; }
+    void wait(int milliseconds);
+
+    const Journal& journal_;
+    InputDevice* next_;
+    std::function<void(LineEditorHost&)> handOver_;
+    std::size_t at_ = 0;
+    long pollsGiven_ = 0;
+    bool handedOver_ = false;
+    ReplayPace* pace_ = nullptr;
+    OutputGate* gate_ = nullptr;
+    bool skipped_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace quirdal

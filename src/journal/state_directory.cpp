@@ -1,0 +1,146 @@
+#include "journal/state_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "journal/journal_file.h"
+
+namespace quirdal {
+
+namespace {
+
+constexpr std::string_view namePrefix = "voyage-";
+constexpr std::string_view nameSuffix = ".journal";
+
+bool isJournalName(std::string_view name) {
+    return name.size() > namePrefix.size() + nameSuffix.size() &&
+           name.substr(0, namePrefix.size()) == namePrefix &&
+           name.substr(name.size() - nameSuffix.size()) == nameSuffix;
+}
+
+std::string homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+    return {};
+}
+
+// The last record of a journal is "end" once its voyage ended; four bytes tell.
+bool endsNormally(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    char tail[4] = {};
+    const bool ended = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 4 &&
+                       ::pread(fd, tail, 4, info.st_size - 4) == 4 &&
+                       std::string_view(tail, 4) == endLineText;
+    ::close(fd);
+    return ended;
+}
+
+enum class Standing { Ended, Empty, Interrupted, Unreadable };
+
+Standing standingOf(const std::string& path) {
+    if (endsNormally(path)) return Standing::Ended;
+    try {
+        const Journal journal = loadJournal(path);
+        if (journal.ended) return Standing::Ended;
+        for (const JournalEvent& event : journal.events)
+            if (event.kind == JournalEvent::Kind::Key) return Standing::Interrupted;
+        return Standing::Empty;
+    } catch (const JournalError&) {
+        return Standing::Unreadable;
+    }
+}
+
+// Removes a journal only while holding its lock, so that no game can have it meanwhile.
+void removeIfUnheld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const Standing standing = standingOf(path);
+        if (standing == Standing::Ended || standing == Standing::Empty) ::unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string stateDirectory() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::string(state) + "/quirdal";
+    const std::string home = homeDirectory();
+    if (home.empty()) return {};
+    return home + "/.local/state/quirdal";
+}
+
+void makeStateDirectory(const std::string& directory) {
+    if (directory.empty()) throw JournalError("no home directory to keep the journal in");
+    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string part = directory.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw JournalError("cannot create " + printable(part) + ": " + std::strerror(errno));
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw JournalError(printable(directory) + " is not a directory");
+    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        throw JournalError("cannot write in " + printable(directory) + ": " + std::strerror(errno));
+}
+
+std::string journalName(std::time_t started, long pid) {
+    std::tm utc{};
+    gmtime_r(&started, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return std::string(namePrefix) + stamp + "-" + std::to_string(pid) + std::string(nameSuffix);
+}
+
+std::vector<std::string> journalsIn(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (isJournalName(entry->d_name)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (std::string& name : names)
+        name = directory + "/" + name;
+    return names;
+}
+
+void pruneJournals(const std::string& directory, std::size_t keep) {
+    const std::vector<std::string> journals = journalsIn(directory);
+    for (std::size_t i = keep; i < journals.size(); ++i)
+        removeIfUnheld(journals[i]);
+}
+
+std::vector<std::string> interruptedVoyages(const std::string& directory,
+                                            std::vector<long>* heldBy) {
+    std::vector<std::string> found;
+    for (const std::string& path : journalsIn(directory)) {
+        if (standingOf(path) != Standing::Interrupted) continue;
+        if (!journalInUse(path)) {
+            found.push_back(path);
+        } else if (heldBy) {
+            try {
+                const Journal journal = loadJournal(path);
+                heldBy->push_back(journal.processes.empty() ? 0 : journal.processes.back());
+            } catch (const JournalError&) {
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace quirdal
