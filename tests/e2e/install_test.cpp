@@ -54,6 +54,8 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& where, const s
         const int inFd = open(in.c_str(), O_RDONLY);
         const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (inFd < 0 || outFd < 0 || chdir(where.c_str()) != 0) _exit(126);
+        // Nothing of the user's own state directory is read or written.
+        setenv("XDG_STATE_HOME", (where / ".state").c_str(), 1);
         dup2(inFd, STDIN_FILENO);
         dup2(outFd, STDOUT_FILENO);
         dup2(outFd, STDERR_FILENO);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -34,8 +35,43 @@ void defaultSignals() {
         std::signal(sig, SIG_DFL);
 }
 
-[[noreturn]] void execProgram() {
-    execl(QUIRDAL_PROGRAM, "quirdal", static_cast<char*>(nullptr));
+// This test process's temporary directory, removed when the process ends.
+class TemporaryRoot {
+  public:
+    TemporaryRoot() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quirdal_e2e_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TemporaryRoot() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Made before any fork: the child only reads it.
+struct Launch {
+    std::vector<std::string> argv;
+    std::string stateHome;
+};
+
+Launch launchFor(const ProgramSetup& setup) {
+    Launch launch{{"quirdal"}, setup.stateHome.empty() ? privateDirectory() : setup.stateHome};
+    launch.argv.insert(launch.argv.end(), setup.arguments.begin(), setup.arguments.end());
+    return launch;
+}
+
+[[noreturn]] void execProgram(const Launch& launch) {
+    setenv("XDG_STATE_HOME", launch.stateHome.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : launch.argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(QUIRDAL_PROGRAM, args.data());
     _exit(127);
 }
 
@@ -61,8 +97,17 @@ int scriptFile(std::string_view text) {
 
 }  // namespace
 
-PlainRun runPlain(std::string_view input, bool firstLineOnly) {
+std::string privateDirectory(std::string_view name) {
+    static TemporaryRoot root;
+    static int made = 0;
+    const std::string path = root.path() + "/" + std::string(name) + std::to_string(++made);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+PlainRun runPlain(std::string_view input, bool firstLineOnly, const ProgramSetup& setup) {
     PlainRun run;
+    const Launch launch = launchFor(setup);
     const int in = scriptFile(input);
     if (in < 0) return run;
     int out[2];
@@ -75,7 +120,7 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         defaultSignals();
-        execProgram();
+        execProgram(launch);
     }
     close(in);
     close(out[1]);
@@ -124,8 +169,10 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly) {
     return run;
 }
 
-PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
+                       const ProgramSetup& setup)
     : screen_(rows, cols) {
+    const Launch launch = launchFor(setup);
     const int in = script ? scriptFile(*script) : -1;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -151,7 +198,7 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
             if (slave_ > STDERR_FILENO) close(slave_);
-            execProgram();
+            execProgram(launch);
         }
         setpgid(program, program);
         [[maybe_unused]] const ssize_t n = ::write(report[1], &program, sizeof program);

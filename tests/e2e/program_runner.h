@@ -12,12 +12,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/vt_screen.h"
 
 namespace quirdal::testing {
 
 using Seconds = std::chrono::duration<double>;
+
+// How the program is started: its arguments, and the home of its state directory
+// (XDG_STATE_HOME). Without one, each run gets a fresh private directory, so that no test
+// writes into the user's own or sees another run's journals.
+struct ProgramSetup {
+    std::vector<std::string> arguments;
+    std::string stateHome;
+};
+
+// A fresh directory under this test process's own temporary one, removed when it ends.
+std::string privateDirectory(std::string_view name = "state");
 
 struct PlainRun {
     std::string out;
@@ -28,7 +40,8 @@ struct PlainRun {
 // Runs the program with `input` as its standard input (a file, as `quirdal < script`).
 // With `firstLineOnly` its output is read up to the first line end and then closed, as
 // `quirdal < script | head -1` does.
-PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
+PlainRun runPlain(std::string_view input, bool firstLineOnly = false,
+                  const ProgramSetup& setup = {});
 
 // The program on a pseudo-terminal. A small session leader stands between the test and
 // the program, as a shell does: the program is a foreground job whose process group is
@@ -36,7 +49,8 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
 class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
-    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
+    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
+               const ProgramSetup& setup = {});
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;

@@ -96,6 +96,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // of the user's own sound setup is read or touched, and the given server address.
 Environment soundEnvironment(const fs::path& root, const std::string& server) {
     return {{"HOME", (root / "home").string()},
+            {"XDG_STATE_HOME", (root / "state").string()},
             {"XDG_RUNTIME_DIR", (root / "runtime").string()},
             {"PULSE_RUNTIME_PATH", (root / "runtime").string()},
             {"PULSE_SERVER", server},
