@@ -31,8 +31,12 @@ bool verifyJournal(const Journal& journal, const PlayGame& play) {
 int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown) {
     if (!verifyJournal(journal, play)) {
-        // The game says goodbye within the journal: only the end mark was missing.
-        writer.append(endLineText);
+        // The game says goodbye within the journal: what is missing is its last records, the
+        // farewell's outcome and the end mark.
+        OutputGate nowhere;
+        JournalRecorder farewell(writer);
+        JournalReplay replay(journal, &farewell);
+        if (play(nowhere, replay) == 0) writer.append(endLineText);
         throw JournalError("that voyage had already ended");
     }
     OutputGate gate;

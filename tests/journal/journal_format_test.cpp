@@ -1,0 +1,162 @@
+#include "journal/journal_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quirdal::testing {
+namespace {
+
+const std::string header =
+    "quirdal journal 1\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n"
+    "process 4242 2026-05-01T12:34:56Z\n";
+
+JournalEvent answer(JournalEvent::Question question, std::string text, std::size_t reach = 0) {
+    JournalEvent event;
+    event.question = question;
+    event.check = 0x0badf00d;
+    event.reach = std::max(reach, text.size());
+    event.text = std::move(text);
+    return event;
+}
+
+TEST(JournalFormat, EveryRecordReadsBackAsItWasWritten) {
+    JournalEvent key;
+    key.kind = JournalEvent::Kind::Key;
+    key.polls = 37;
+    key.check = 0xfeedc0de;
+    key.time = 1777638896;  // 2026-05-01T12:34:56Z
+    JournalEvent outcome;
+    outcome.kind = JournalEvent::Kind::Outcome;
+    outcome.outcome = {MissionEnding::DeadInSpace, 9, 12, 0.5f, 0.125f, -80};
+    const JournalEvent events[] = {
+        key,
+        answer(JournalEvent::Question::Other, ""),
+        answer(JournalEvent::Question::Skill, " e "),
+        answer(JournalEvent::Question::Command, "S"),
+        // Blanks, quotes, commas and code page 437 letters are kept as the game got them.
+        answer(JournalEvent::Question::Other, "  \"3, 4\"  d\x82j\x85 "),
+        // A line typed to 90 characters and taken back to two.
+        answer(JournalEvent::Question::Other, "12", 90),
+        outcome,
+    };
+    std::string text = header;
+    for (const JournalEvent& event : events)
+        text += eventLine(event);
+    text += endLineText;
+
+    const Journal journal = parseJournal(text);
+    EXPECT_EQ(journal.version, "1.0.0");
+    EXPECT_EQ(journal.started, 1777638896);
+    EXPECT_EQ(journal.processes, std::vector<long>{4242});
+    EXPECT_TRUE(journal.ended);
+    EXPECT_EQ(journal.completeLength, text.size());
+    ASSERT_EQ(journal.events.size(), std::size(events));
+    for (std::size_t i = 0; i < std::size(events); ++i) {
+        SCOPED_TRACE(i);
+        const JournalEvent& read = journal.events[i];
+        EXPECT_EQ(read.kind, events[i].kind);
+        EXPECT_EQ(read.polls, events[i].polls);
+        EXPECT_EQ(read.check, events[i].check);
+        EXPECT_EQ(read.time, events[i].time);
+        EXPECT_EQ(read.question, events[i].question);
+        EXPECT_EQ(read.text, events[i].text);
+        EXPECT_EQ(read.reach, events[i].reach);
+        EXPECT_EQ(read.outcome, events[i].outcome);
+        EXPECT_EQ(read.line, static_cast<int>(5 + i));
+    }
+}
+
+TEST(JournalFormat, LinesAreWrittenForAPersonToRead) {
+    JournalEvent key;
+    key.kind = JournalEvent::Kind::Key;
+    key.polls = 3;
+    key.check = 0xab;
+    key.time = 0;
+    EXPECT_EQ(eventLine(key), "key 3 000000ab 1970-01-01T00:00:00Z\n");
+    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Command, "M")), "command 0badf00d M\n");
+    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Other, "d\x82j\x85")),
+              "answer 0badf00d d\xc3\xa9j\xc3\xa0\n");
+    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Other, "", 80)), "answer 0badf00d/80 \n");
+    JournalEvent outcome;
+    outcome.kind = JournalEvent::Kind::Outcome;
+    outcome.outcome = {MissionEnding::Victory, 3, 17, 23.5f, 0.7234043f, 170};
+    EXPECT_EQ(eventLine(outcome),
+              "outcome victory skill 3 klingons 17 stardates 23.5 rating .7234043 score 170\n");
+    EXPECT_EQ(journalHeader("1.0.0", 1777638896),
+              "quirdal journal 1\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n");
+}
+
+TEST(JournalFormat, AnEmptyAnswerMayLoseItsLastBlank) {
+    const Journal journal = parseJournal(header + "answer 0badf00d\n");
+    ASSERT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.events[0].text, "");
+}
+
+TEST(JournalFormat, ATornLastLineIsLeftOut) {
+    const std::string whole = header + "command 0badf00d S\n";
+    for (const std::string torn : {"command 0bad", "c", "key 12 ", "end"}) {
+        const Journal journal = parseJournal(whole + torn);
+        EXPECT_EQ(journal.events.size(), 1u) << torn;
+        EXPECT_FALSE(journal.ended);
+        EXPECT_EQ(journal.completeLength, whole.size());
+    }
+}
+
+TEST(JournalFormat, AnythingElseIsRefusedWithItsLine) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "the journal is empty"},
+        {"quirdal jour", "the journal stops inside its header"},
+        {"quirdal journal 1\nversion 1.0", "the journal stops inside its header"},
+        {"QUIRDAL journal 1\n", "not a quirdal journal"},
+        {"quirdal journal 2\nversion 1.0.0\n", "not a quirdal journal"},
+        {"\x7f"
+         "ELF",
+         "not a quirdal journal"},
+        {"quirdal journal 1\nversion \n", "line 2: the header needs the version"},
+        {"quirdal journal 1\nversion 1.0\nstarted yesterday\n",
+         "line 3: the header needs the start"},
+        {header + "keys 3 0badf00d 2026-05-01T12:34:56Z\n", "line 5: no such record 'keys'"},
+        {header + "\n", "line 5: no such record ''"},
+        {header + "command 0badf00d S\r\n", "line 5: a control character"},
+        {header + "answer 0badf00d a\tb\n", "line 5: a control character"},
+        {header + "command 0BADF00D S\n", "line 5: an answer without its check"},
+        {header + "command badf00d S\n", "line 5: an answer without its check"},
+        {header + "command 0badf00d/1 S\n", "line 5: an answer typed further than a line can be"},
+        {header + "answer 0badf00d/256 \n", "line 5: an answer typed further than a line can be"},
+        {header + "answer 0badf00d \xe2\x98\xba\n",
+         "line 5: an answer the game could not have read"},
+        {header + "answer 0badf00d \xc3\n", "line 5: an answer the game could not have read"},
+        {header + "key -1 0badf00d 2026-05-01T12:34:56Z\n",
+         "line 5: a key line needs the empty polls, the check and the time"},
+        {header + "key 10000001 0badf00d 2026-05-01T12:34:56Z\n",
+         "line 5: a key line needs the empty polls, the check and the time"},
+        {header + "key 1 0badf00d 2026-02-30T12:34:56Z\n",
+         "line 5: a key line needs the empty polls, the check and the time"},
+        {header + "outcome won skill 1 klingons 1 stardates 1 rating 1 score 1\n",
+         "line 5: an outcome no mission has"},
+        {header + "outcome victory skill 1 klingons 1 stardates 1 rating 1\n",
+         "line 5: an outcome without its figures"},
+        {header + "outcome victory skill 1 klingons x stardates 1 rating 1 score 1\n",
+         "line 5: an outcome without its figures"},
+        {header + "outcome victory skill 1 klingons 1 stardates 1 rating 1 score 1 more\n",
+         "line 5: an outcome with more than its figures"},
+        {header + "process 12 soon\n", "line 5: a process line needs the process and the time"},
+        {header + "end\ncommand 0badf00d S\n", "line 6: a record after the end"},
+        {header + "end\nend\n", "line 6: a record after the end"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseJournal(c.text);
+            ADD_FAILURE() << "taken: " << c.text;
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.what(), c.message) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quirdal::testing

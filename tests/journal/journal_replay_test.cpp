@@ -1,0 +1,167 @@
+#include "journal/journal_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "journal/journal_file.h"
+#include "journal/recording_input.h"
+#include "journal/voyage_runs.h"
+#include "journal_fixture.h"
+
+namespace quirdal::testing {
+namespace {
+
+class JournalReplayTest : public ::testing::Test {
+  protected:
+    // The scripted voyage, recorded.
+    PlayedVoyage recordVoyage(const std::string& name = "voyage.journal") {
+        JournalWriter writer = JournalWriter::create(dir.file(name), "test");
+        ScriptedInput input;
+        scriptVoyage(input);
+        return playScripted(input, &writer);
+    }
+
+    TemporaryDirectory dir;
+};
+
+int countOf(const std::string& text, const std::regex& pattern) {
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                                          std::sregex_iterator()));
+}
+
+TEST_F(JournalReplayTest, TheJournalKeepsEveryInputEventInOrder) {
+    const PlayedVoyage played = recordVoyage();
+    const Journal journal = parseJournal(played.journal);
+    EXPECT_EQ(journal.version, "test");
+    EXPECT_TRUE(journal.ended);
+    ASSERT_EQ(journal.events.size(), 1 + voyageAnswers.size() + 1);
+    EXPECT_EQ(journal.events.front().kind, JournalEvent::Kind::Key);
+    EXPECT_EQ(journal.events.front().polls, voyageTitlePolls);
+    for (std::size_t i = 0; i < voyageAnswers.size(); ++i) {
+        EXPECT_EQ(journal.events[1 + i].kind, JournalEvent::Kind::Answer);
+        EXPECT_EQ(journal.events[1 + i].text, voyageAnswers[i]);
+    }
+    EXPECT_EQ(journal.events[1].question, JournalEvent::Question::Other);
+    EXPECT_EQ(journal.events[2].question, JournalEvent::Question::Skill);
+    EXPECT_EQ(journal.events[3].question, JournalEvent::Question::Command);
+    // Each answer at a "Command? " prompt is a command, and no other.
+    int commands = 0;
+    for (const JournalEvent& event : journal.events)
+        commands += event.question == JournalEvent::Question::Command;
+    EXPECT_EQ(commands, countOf(played.transcript, std::regex("(^|\\n)Command\\? ")));
+    // E gives the mission up: its outcome, then the end.
+    EXPECT_EQ(journal.events.back().kind, JournalEvent::Kind::Outcome);
+    EXPECT_EQ(journal.events.back().outcome.ending, MissionEnding::Abandoned);
+    EXPECT_EQ(journal.events.back().outcome.skill, 3);
+}
+
+TEST_F(JournalReplayTest, AReplayIsTheVoyageAgainToTheLastToneAndByte) {
+    const PlayedVoyage played = recordVoyage();
+    const Journal journal = parseJournal(played.journal);
+    EXPECT_TRUE(verifyJournal(journal, playGame) == false);  // it ends within the journal
+    RecordingOutput output;
+    EXPECT_EQ(replayVoyage(journal, playGame, output, nullptr), 0);
+    output.flush(1, 1);
+    EXPECT_EQ(output.transcript(), played.transcript);
+    EXPECT_EQ(output.tones(), played.tones);
+    EXPECT_EQ(readFile(dir.file("voyage.journal")), played.journal);  // a replay writes nothing
+}
+
+TEST_F(JournalReplayTest, AJournalThatDoesNotReplayIsRefusedAtItsLine) {
+    const std::string journal = recordVoyage().journal;
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = journal;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const auto line = [&](int n) {
+        std::size_t at = 0;
+        for (int i = 1; i < n; ++i)
+            at = journal.find('\n', at) + 1;
+        return journal.substr(at, journal.find('\n', at) + 1 - at);
+    };
+    const std::string firstCommand = line(8);  // the first S, after the key, n and a
+    ASSERT_EQ(firstCommand.substr(0, 8), "command ");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"another command",
+         edited(firstCommand, std::regex_replace(firstCommand, std::regex("S\\n"), "L\n"))},
+        {"an answer left out", edited(firstCommand, "")},
+        {"one poll fewer at the title", edited("key 37 ", "key 36 ")},
+        {"a key where an answer was", edited(firstCommand, line(5))},
+        {"a command after the farewell", edited("\nend\n", "\n") + line(8) + "end\n"},
+        {"another ending", edited("outcome abandoned", "outcome victory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            verifyJournal(parseJournal(c.text), playGame);
+            ADD_FAILURE() << "replayed";
+        } catch (const JournalDiverged& error) {
+            EXPECT_TRUE(std::regex_match(error.what(), std::regex("line [0-9]+: .*")))
+                << error.what();
+        }
+    }
+}
+
+// The line editor's side of typing, scripted: each answer is typed, then partly taken back.
+class TypingInput final : public InputDevice {
+  public:
+    struct Typed {
+        std::string typed;
+        std::size_t takenBack;
+    };
+    explicit TypingInput(std::vector<Typed> answers) : answers_(std::move(answers)) {}
+    KeyPoll pollKey(LineEditorHost&) override { return KeyPoll::Key; }
+    std::optional<std::string> readLine(LineEditorHost& host) override {
+        if (next_ == answers_.size()) return std::nullopt;
+        const Typed& answer = answers_[next_++];
+        for (char c : answer.typed)
+            host.echo(static_cast<unsigned char>(c));
+        for (std::size_t i = 0; i < answer.takenBack; ++i)
+            host.eraseLast();
+        rowsAtEnd.push_back(host.console()->screen().row());
+        return answer.typed.substr(0, answer.typed.size() - answer.takenBack);
+    }
+    bool echoesWhileTyping() const override { return true; }
+    std::vector<int> rowsAtEnd;
+
+  private:
+    std::vector<Typed> answers_;
+    std::size_t next_ = 0;
+};
+
+// Typing that wrapped twice past the bottom row scrolled the screen twice; taking it back did
+// not scroll it back. The warp question follows the course on the next row, so a replay
+// that did not reach as far would ask it on another row.
+TEST_F(JournalReplayTest, TypingTakenBackAcrossTheBottomRowReplaysToTheSameScreen) {
+    const std::string path = dir.file("typed.journal");
+    {
+        JournalWriter writer = JournalWriter::create(path, "test");
+        TypingInput typing({{"n", 0},
+                            {"a", 0},
+                            {"S", 0},
+                            {"M", 0},
+                            {"1" + std::string(199, 'x'), 199},
+                            {"0.2", 0},
+                            {"E", 0}});
+        RecordingOutput output;
+        playRecorded(writer, playGame, output, typing);
+        ASSERT_EQ(typing.rowsAtEnd.size(), 7u);
+        EXPECT_EQ(typing.rowsAtEnd[4], 22);  // the prompt's row, moved up by the wraps
+    }
+    const std::string journal = readFile(path);
+    const auto reach = journal.find("/200 1\n");
+    ASSERT_NE(reach, std::string::npos) << journal;
+    EXPECT_NO_THROW(verifyJournal(parseJournal(journal), playGame));
+    std::string shortened = journal;
+    shortened.erase(reach, 4);
+    EXPECT_THROW(verifyJournal(parseJournal(shortened), playGame), JournalDiverged);
+}
+
+}  // namespace
+}  // namespace quirdal::testing
