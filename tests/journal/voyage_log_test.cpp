@@ -1,0 +1,109 @@
+#include "journal/voyage_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "journal/journal_file.h"
+#include "journal/state_directory.h"
+#include "journal_fixture.h"
+
+namespace quirdal::testing {
+namespace {
+
+const std::string header = "quirdal journal 1\nversion t\nstarted 2026-05-01T12:00:00Z\n";
+
+// Two missions in one run: an Expert victory, then a second voyage still under way.
+const std::string twoMissions = header +
+                                "key 0 00000000 2026-05-01T12:00:05Z\n"
+                                "answer 00000000 n\n"
+                                "skill 00000000  e \n"
+                                "command 00000000 S\n"
+                                "command 00000000 P\n"
+                                "answer 00000000 500\n"
+                                "outcome victory skill 9 klingons 42 stardates 12.5 rating 3.36 "
+                                "score 420\n"
+                                "answer 00000000 yes\n"
+                                "key 120 00000000 2026-05-01T13:00:00Z\n"
+                                "answer 00000000 n\n"
+                                "skill 00000000 x,y\n"
+                                "skill 00000000 AVERAGE\n"
+                                "command 00000000 M\n";
+
+TEST(VoyageLog, EachMissionOfAJournalIsOneEntry) {
+    const Journal journal = parseJournal(twoMissions);
+    const auto entries = voyagesOf(journal, false, "v.journal");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].start, 1777636805);
+    EXPECT_EQ(entries[0].skill, "Expert");
+    EXPECT_EQ(entries[0].outcome, "victory");
+    EXPECT_EQ(entries[0].klingons, "42");
+    EXPECT_EQ(entries[0].stardates, "12.5");
+    EXPECT_EQ(entries[0].rating, "3.36");
+    EXPECT_EQ(entries[0].score, "420");
+    EXPECT_EQ(entries[0].commands, 2);
+    EXPECT_EQ(entries[0].file, "v.journal");
+    // The set-up reads AVERAGE as Beginner; an answer it refused (a comma) counts for nothing.
+    EXPECT_EQ(entries[1].start, 1777640400);
+    EXPECT_EQ(entries[1].skill, "Beginner");
+    EXPECT_EQ(entries[1].klingons, "-");
+    EXPECT_EQ(entries[1].commands, 1);
+}
+
+TEST(VoyageLog, AMissionWithoutAnOutcomeIsToldByItsJournal) {
+    const std::string unfinished = header + "key 0 00000000 2026-05-01T12:00:05Z\n";
+    const struct {
+        std::string text;
+        bool inUse;
+        const char* outcome;
+    } cases[] = {
+        {unfinished, false, "interrupted"},
+        {unfinished, true, "playing"},
+        {unfinished + "end\n", false, "left"},
+        {unfinished + "answer 00000000 n\nskill 00000000 a\ncommand 00000000 E\n"
+                      "outcome abandoned skill 3 klingons 0 stardates 0 rating 0 score 0\nend\n",
+         false, "abandoned"},
+        {unfinished + "outcome dead-in-space skill 1 klingons 0 stardates 0 rating 0 score 0\n",
+         false, "dead in space"},
+    };
+    for (const auto& c : cases) {
+        const auto entries = voyagesOf(parseJournal(c.text), c.inUse, "v");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].outcome, c.outcome);
+    }
+    EXPECT_TRUE(voyagesOf(parseJournal(header), false, "v").empty());
+}
+
+TEST(VoyageLog, TheTableListsTheNewestFirstWithTheFiguresAligned) {
+    const ScopedVariable zone("TZ", "UTC");
+    tzset();
+    std::vector<VoyageEntry> entries = voyagesOf(parseJournal(twoMissions), false, "a.journal");
+    entries.push_back({1777000000, "Average", "destroyed", "3", "4", ".75", "-1", 17, "b.journal"});
+    EXPECT_EQ(voyageTable(entries),
+              "Start             Skill     Outcome        Klingons  Stardates     Rating   Score"
+              "  Commands  File\n"
+              "2026-05-01 13:00  Beginner  interrupted           -          -          -       -"
+              "         1  a.journal\n"
+              "2026-05-01 12:00  Expert    victory              42       12.5       3.36     420"
+              "         2  a.journal\n"
+              "2026-04-24 03:06  Average   destroyed             3          4        .75      -1"
+              "        17  b.journal\n");
+}
+
+TEST(VoyageLog, TheStateDirectorysJournalsAreListedAndABadOneSaysSo) {
+    TemporaryDirectory dir;
+    EXPECT_EQ(voyageLog(dir.path()), "No voyages recorded in " + dir.path() + ".\n");
+    writeFile(dir.file(journalName(1777636800, 1)), twoMissions);
+    writeFile(dir.file(journalName(1777636900, 2)), "quirdal journal 1\nversion t\n\x1b[2J\n");
+    const std::string log = voyageLog(dir.path());
+    EXPECT_NE(log.find("victory"), std::string::npos) << log;
+    EXPECT_NE(log.find("interrupted"), std::string::npos) << log;
+    EXPECT_NE(log.find("unreadable            -          -          -       -         0  " +
+                       journalName(1777636900, 2)),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
+}  // namespace quirdal::testing
