@@ -17,6 +17,13 @@ std::string quoted(std::string_view argument) {
     return text + "'";
 }
 
+CommandLine refused(std::string why) {
+    CommandLine line;
+    line.action = CommandLine::Action::Refuse;
+    line.refusal = std::move(why);
+    return line;
+}
+
 struct JournalOption {
     std::string_view name;
     CommandLine::Action action;
@@ -56,31 +63,32 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         } else if (argument == "-V" || argument == "--version") {
             if (!answered) answered = CommandLine::Action::Version;
         } else if (const JournalOption* option = journalOption(argument, file)) {
-            if (chosen) {
-                return {CommandLine::Action::Refuse, std::string(chosen->name) + " and " +
-                                                         std::string(option->name) +
-                                                         " do not go together"};
-            }
+            const std::string name(option->name);
+            if (chosen)
+                return refused(std::string(chosen->name) + " and " + name + " do not go together");
             chosen = option;
-            const bool nextIsFile =
-                i + 1 < arguments.size() && !arguments[i + 1].empty() && arguments[i + 1][0] != '-';
-            if (!file && option->file == JournalOption::File::Needed && i + 1 < arguments.size())
-                file = arguments[++i];
-            else if (!file && option->file == JournalOption::File::Optional && nextIsFile)
-                file = arguments[++i];
+            // An optional file is the next argument unless that is an option.
+            const bool fileFollows = i + 1 < arguments.size() &&
+                                     (option->file == JournalOption::File::Needed ||
+                                      (option->file == JournalOption::File::Optional &&
+                                       !arguments[i + 1].empty() && arguments[i + 1][0] != '-'));
+            if (!file && fileFollows) file = arguments[++i];
             if (file && option->file == JournalOption::File::None)
-                return {CommandLine::Action::Refuse, std::string(option->name) + " takes no file"};
+                return refused(name + " takes no file");
             if ((option->file == JournalOption::File::Needed && !file) || (file && file->empty()))
-                return {CommandLine::Action::Refuse, std::string(option->name) + " needs a file"};
+                return refused(name + " needs a file");
             line.action = option->action;
             line.journal = std::string(file.value_or(""));
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return {CommandLine::Action::Refuse, "unknown option " + quoted(argument)};
+            return refused("unknown option " + quoted(argument));
         } else {
-            return {CommandLine::Action::Refuse, "unexpected argument " + quoted(argument)};
+            return refused("unexpected argument " + quoted(argument));
         }
     }
-    if (answered) return {*answered, "", ""};
+    if (answered) {
+        line = CommandLine{};
+        line.action = *answered;
+    }
     return line;
 }
 
