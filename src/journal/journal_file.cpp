@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -90,13 +92,42 @@ bool lockForWriting(int fd) {
     return false;
 }
 
-[[noreturn]] void refuseInUse(int fd, const std::string& path) {
-    long pid = 0;
+// The process that holds the lock on fd's file, as the kernel lists it; 0 when not found.
+long lockHolder(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return 0;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return 0;
+    long holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+        char type[16], mode[16], where[64];
+        long pid = 0;
+        // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:1234 0 EOF"; a waiter's line has "->" first.
+        if (std::sscanf(line, "%*d: %15s %*s %15s %ld %63s", type, mode, &pid, where) == 4 &&
+            std::strcmp(type, "FLOCK") == 0 && std::strcmp(where, file) == 0)
+            holder = pid;
+    }
+    std::fclose(locks);
+    return holder;
+}
+
+// The holder as the kernel lists it, or else the last process the journal names.
+long holderOf(int fd, const std::string& path) {
+    if (const long pid = lockHolder(fd); pid > 0) return pid;
     try {
         const Journal journal = parseJournal(readAll(fd, path));
-        if (!journal.processes.empty()) pid = journal.processes.back();
+        if (!journal.processes.empty()) return journal.processes.back();
     } catch (const JournalError&) {
     }
+    return 0;
+}
+
+[[noreturn]] void refuseInUse(int fd, const std::string& path) {
+    const long pid = holderOf(fd, path);
     ::close(fd);
     const std::string who = pid > 0 ? "process " + std::to_string(pid) : "another process";
     throw JournalInUse(printable(path) + " is in use by " + who, pid);
@@ -134,10 +165,6 @@ JournalWriter JournalWriter::takeUp(const std::string& path, Journal& journal) {
     if (journal.completeLength < bytes.size() &&
         ::ftruncate(fd, static_cast<off_t>(journal.completeLength)) != 0) {
         throw JournalError(failureText("cannot mend", path, errno));
-    }
-    if (!journal.ended) {
-        writer.append(processLine(::getpid(), std::time(nullptr)));
-        if (writer.failed()) throw JournalError(writer.failure());
     }
     return writer;
 }
@@ -195,6 +222,14 @@ bool journalInUse(const std::string& path) {
 
 // A directory that cannot be synced still holds the journal; only a power cut in the next
 // moments could lose its name, so the voyage goes on.
+long journalHolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0;
+    const long pid = holderOf(fd, path);
+    ::close(fd);
+    return pid;
+}
+
 void syncDirectory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -10,7 +10,7 @@ namespace quirdal {
 // The journal is in use: another process holds its lock.
 struct JournalInUse : JournalError {
     JournalInUse(const std::string& message, long pid) : JournalError(message), pid(pid) {}
-    long pid;  // the process that last took the journal; 0 when the journal does not say
+    long pid;  // the process that holds it; 0 when neither the kernel nor the journal says
 };
 
 // A journal open for appending and locked (flock) for as long as it is open: the lock is how
@@ -21,7 +21,7 @@ class JournalWriter {
     // with its header and this process on disk when this returns. Throws JournalError.
     static JournalWriter create(const std::string& path, std::string_view version);
     // An existing journal taken up again: locked (JournalInUse when a game has it), read into
-    // `journal`, a torn last line cut off, and this process recorded. Throws JournalError.
+    // `journal`, and a torn last line cut off. Throws JournalError.
     static JournalWriter takeUp(const std::string& path, Journal& journal);
 
     JournalWriter(JournalWriter&& other) noexcept;
@@ -55,6 +55,9 @@ Journal loadJournal(const std::string& path);
 
 // True when a game holds the journal's lock. Takes a shared lock for a moment only.
 bool journalInUse(const std::string& path);
+
+// The process that holds the journal's lock; 0 when none can be named.
+long journalHolder(const std::string& path);
 
 // Makes a new entry in `directory` survive a power cut.
 void syncDirectory(const std::string& directory);

@@ -45,8 +45,11 @@ const JournalEvent& JournalReplay::expect(JournalEvent::Kind kind, LineEditorHos
         diverge(event, "the game asks for " + std::string(kindName(kind)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
     }
-    if (const Console* io = host.console(); io && voyageCheck(*io) != event.check) {
-        diverge(event, "the game stands elsewhere than when the journal was written");
+    if (const Console* io = host.console()) {
+        std::uint32_t check = voyageCheck(*io);
+        if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
+        if (check != event.check)
+            diverge(event, "the game stands elsewhere than when the journal was written");
     }
     return event;
 }

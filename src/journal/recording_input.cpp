@@ -79,6 +79,7 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host) {
     if (line) {
         answer.text = removeControlCharacters(*line);
         answer.reach = std::max(typing.reach(), answer.text.size());
+        answer.check = answerCheck(answer.check, answer.text, answer.reach);
         writer_.append(eventLine(answer));
     }
     return line;

@@ -133,11 +133,7 @@ std::vector<std::string> interruptedVoyages(const std::string& directory,
         if (!journalInUse(path)) {
             found.push_back(path);
         } else if (heldBy) {
-            try {
-                const Journal journal = loadJournal(path);
-                heldBy->push_back(journal.processes.empty() ? 0 : journal.processes.back());
-            } catch (const JournalError&) {
-            }
+            heldBy->push_back(journalHolder(path));
         }
     }
     return found;

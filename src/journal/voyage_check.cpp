@@ -34,6 +34,14 @@ class Hash {
 
 }  // namespace
 
+std::uint32_t answerCheck(std::uint32_t stood, std::string_view text, std::size_t reach) {
+    Hash hash;
+    hash.add(stood);
+    hash.add(reach);
+    hash.addBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return hash.folded();
+}
+
 std::uint32_t voyageCheck(const Console& io) {
     const Screen& screen = io.screen();
     static_assert(sizeof(Cell) == 3 && sizeof(ScreenCells) == 3 * screenRows * screenCols,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -10,5 +12,9 @@ namespace quirdal {
 // screen with its colours, the cursor, the colours in force and the random generator's
 // state. A replay that meets another check is not replaying the voyage the journal kept.
 std::uint32_t voyageCheck(const Console& io);
+
+// An answer's check: where the voyage stood, and the answer itself with how far it was
+// typed, so that even the journal's last answer cannot be changed unnoticed.
+std::uint32_t answerCheck(std::uint32_t stood, std::string_view text, std::size_t reach);
 
 }  // namespace quirdal

@@ -1,5 +1,8 @@
 #include "journal/voyage_runs.h"
 
+#include <unistd.h>
+
+#include <ctime>
 #include <optional>
 
 #include "journal/output_gate.h"
@@ -39,6 +42,8 @@ int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& 
         if (play(nowhere, replay) == 0) writer.append(endLineText);
         throw JournalError("that voyage had already ended");
     }
+    writer.append(processLine(::getpid(), std::time(nullptr)));
+    if (writer.failed()) throw JournalError(writer.failure());
     OutputGate gate;
     JournalRecorder recorder(writer);
     bool met = false;

@@ -58,23 +58,33 @@ TEST(JournalFile, AWriteThatFailsIsKeptAndNothingMoreIsWritten) {
     EXPECT_FALSE(journal.ended);
 }
 
-TEST(JournalFile, TakingUpCutsATornLineOffBeforeAppending) {
+TEST(JournalFile, TakingUpLocksTheJournalAndCutsATornLineOff) {
     TemporaryDirectory dir;
     const std::string path = dir.file("v.journal");
     const std::string whole =
         "quirdal journal 1\nversion t\nstarted 2026-05-01T12:34:56Z\n"
-        "key 0 00000000 2026-05-01T12:34:56Z\n";
+        "process 1 2026-05-01T12:34:56Z\nkey 0 00000000 2026-05-01T12:34:56Z\n";
     writeFile(path, whole + "command 0000");
     Journal journal;
     {
         JournalWriter writer = JournalWriter::takeUp(path, journal);
         EXPECT_EQ(journal.completeLength, whole.size());
+        EXPECT_EQ(readFile(path), whole);
         EXPECT_TRUE(journalInUse(path));
+        // A second taker is refused and told who holds it: the kernel's list names this
+        // process, though the journal's last process line names another.
+        EXPECT_EQ(journalHolder(path), getpid());
+        Journal again;
+        try {
+            JournalWriter::takeUp(path, again);
+            ADD_FAILURE() << "taken twice";
+        } catch (const JournalInUse& error) {
+            EXPECT_EQ(error.pid, getpid());
+            EXPECT_EQ(std::string(error.what()),
+                      path + " is in use by process " + std::to_string(getpid()));
+        }
     }
     EXPECT_FALSE(journalInUse(path));
-    const std::string after = readFile(path);
-    EXPECT_EQ(after.substr(0, whole.size() + 8), whole + "process ");
-    EXPECT_EQ(parseJournal(after).processes, std::vector<long>{getpid()});
 }
 
 }  // namespace

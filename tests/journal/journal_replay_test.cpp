@@ -120,15 +120,15 @@ class TypingInput final : public InputDevice {
     std::optional<std::string> readLine(LineEditorHost& host) override {
         if (next_ == answers_.size()) return std::nullopt;
         const Typed& answer = answers_[next_++];
+        rowsAsked.push_back(host.console()->screen().row());
         for (char c : answer.typed)
             host.echo(static_cast<unsigned char>(c));
         for (std::size_t i = 0; i < answer.takenBack; ++i)
             host.eraseLast();
-        rowsAtEnd.push_back(host.console()->screen().row());
         return answer.typed.substr(0, answer.typed.size() - answer.takenBack);
     }
     bool echoesWhileTyping() const override { return true; }
-    std::vector<int> rowsAtEnd;
+    std::vector<int> rowsAsked;
 
   private:
     std::vector<Typed> answers_;
@@ -136,8 +136,9 @@ class TypingInput final : public InputDevice {
 };
 
 // Typing that wrapped twice past the bottom row scrolled the screen twice; taking it back did
-// not scroll it back. The warp question follows the course on the next row, so a replay
-// that did not reach as far would ask it on another row.
+// not scroll it back. The warp question follows the course on the next row, so it stands a
+// row above the bottom, and a replay that did not reach as far would ask it at the bottom:
+// the warp answer's check would not be met.
 TEST_F(JournalReplayTest, TypingTakenBackAcrossTheBottomRowReplaysToTheSameScreen) {
     const std::string path = dir.file("typed.journal");
     {
@@ -151,16 +152,13 @@ TEST_F(JournalReplayTest, TypingTakenBackAcrossTheBottomRowReplaysToTheSameScree
                             {"E", 0}});
         RecordingOutput output;
         playRecorded(writer, playGame, output, typing);
-        ASSERT_EQ(typing.rowsAtEnd.size(), 7u);
-        EXPECT_EQ(typing.rowsAtEnd[4], 22);  // the prompt's row, moved up by the wraps
+        ASSERT_EQ(typing.rowsAsked.size(), 7u);
+        EXPECT_EQ(typing.rowsAsked[4], 24);  // the course, at the bottom
+        EXPECT_EQ(typing.rowsAsked[5], 23);  // the warp factor, after two rows scrolled by
     }
     const std::string journal = readFile(path);
-    const auto reach = journal.find("/200 1\n");
-    ASSERT_NE(reach, std::string::npos) << journal;
+    EXPECT_NE(journal.find("/200 1\n"), std::string::npos) << journal;
     EXPECT_NO_THROW(verifyJournal(parseJournal(journal), playGame));
-    std::string shortened = journal;
-    shortened.erase(reach, 4);
-    EXPECT_THROW(verifyJournal(parseJournal(shortened), playGame), JournalDiverged);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "journal/journal_file.h"
 #include "journal/recording_input.h"
 #include "journal/voyage_runs.h"
@@ -64,6 +66,9 @@ TEST(JournalResume, EveryPrefixOfAJournalResumesOrIsRefused) {
         headerEnd = played.journal.find('\n', headerEnd) + 1;
     const std::size_t farewellEnd = played.journal.find("\noutcome ") + 1;
 
+    // Once mended, prefixes with the same complete lines are the same file: the voyage is
+    // played on from each of them once.
+    std::set<std::size_t> resumedFrom;
     const std::string cut = dir.file("cut.journal");
     for (std::size_t length = 0; length < played.journal.size(); ++length) {
         SCOPED_TRACE(length);
@@ -71,8 +76,10 @@ TEST(JournalResume, EveryPrefixOfAJournalResumesOrIsRefused) {
         Journal journal;
         try {
             JournalWriter writer = JournalWriter::takeUp(cut, journal);
-            const Resumed resumed = resumeFrom(writer, journal);
             EXPECT_GE(length, headerEnd);
+            EXPECT_EQ(readFile(cut), played.journal.substr(0, journal.completeLength));
+            if (!resumedFrom.insert(journal.completeLength).second) continue;
+            const Resumed resumed = resumeFrom(writer, journal);
             EXPECT_LT(length, farewellEnd);
             EXPECT_EQ(resumed.transcript, played.transcript);
             EXPECT_EQ(resumed.tones, played.tones);
@@ -90,9 +97,12 @@ TEST(JournalResume, EveryPrefixOfAJournalResumesOrIsRefused) {
             EXPECT_EQ(eventsOf(after), eventsOf(whole));
         }
     }
+    EXPECT_GT(resumedFrom.size(), voyageAnswers.size());
 }
 
-TEST(JournalResume, AResumedVoyageIsTheSameJournalsProcess) {
+// The resumed voyage is recorded as a process of its own, once the journal has replayed; a
+// journal refused is left as it was.
+TEST(JournalResume, OnlyAJournalThatReplaysIsTakenUp) {
     TemporaryDirectory dir;
     const std::string path = dir.file("v.journal");
     ScriptedInput input;
@@ -102,24 +112,43 @@ TEST(JournalResume, AResumedVoyageIsTheSameJournalsProcess) {
         JournalWriter writer = JournalWriter::create(path, "test");
         JournalRecorder recorder(writer, &input);
         RecordingOutput output;
-        playGame(output, recorder);  // the input ends without the end mark: cut short
+        playGame(output, recorder);  // no end mark: cut short
     }
+    const std::string cut = readFile(path);
+    std::string edited = cut;
+    edited.replace(edited.rfind(" S\n"), 3, " L\n");
+    writeFile(path, edited);
     Journal journal;
-    JournalWriter writer = JournalWriter::takeUp(path, journal);
-    EXPECT_FALSE(journal.ended);
-    EXPECT_EQ(journal.processes.size(), 1u);
-    // Held by this writer: a second taker is refused and told who holds it.
-    Journal again;
-    try {
-        JournalWriter::takeUp(path, again);
-        ADD_FAILURE() << "taken twice";
-    } catch (const JournalInUse& error) {
-        EXPECT_EQ(error.pid, getpid());
-        EXPECT_EQ(std::string(error.what()),
-                  path + " is in use by process " + std::to_string(getpid()));
+    {
+        JournalWriter writer = JournalWriter::takeUp(path, journal);
+        ScriptedInput keyboard;
+        RecordingOutput output;
+        EXPECT_THROW(resumeVoyage(
+                         writer, journal, playGame,
+                         [&] {
+                             return PlayerDevices{&output, &keyboard};
+                         },
+                         ReplayShown::Silently),
+                     JournalDiverged);
     }
-    EXPECT_TRUE(journalInUse(path));
-    EXPECT_EQ(parseJournal(readFile(path)).processes.size(), 2u);
+    EXPECT_EQ(readFile(path), edited);
+
+    writeFile(path, cut);
+    JournalWriter writer = JournalWriter::takeUp(path, journal);
+    ScriptedInput keyboard;
+    keyboard.addLine("E");
+    RecordingOutput output;
+    EXPECT_EQ(resumeVoyage(
+                  writer, journal, playGame,
+                  [&] {
+                      return PlayerDevices{&output, &keyboard};
+                  },
+                  ReplayShown::Silently),
+              0);
+    const Journal after = parseJournal(readFile(path));
+    EXPECT_EQ(after.processes, (std::vector<long>{getpid(), getpid()}));
+    EXPECT_TRUE(after.ended);
+    EXPECT_EQ(after.events.back().outcome.ending, MissionEnding::Abandoned);
 }
 
 }  // namespace
