@@ -16,6 +16,20 @@ namespace {
 constexpr unsigned repaintEvents =
     static_cast<unsigned>(TerminalEvent::Resume) | static_cast<unsigned>(TerminalEvent::Resize);
 
+// The keys that stand for a signal, as a terminal's own line discipline would send it.
+std::optional<TerminalEvent> signalledBy(KeyKind kind) {
+    switch (kind) {
+        case KeyKind::Interrupt:
+            return TerminalEvent::Interrupt;
+        case KeyKind::Quit:
+            return TerminalEvent::Quit;
+        case KeyKind::Suspend:
+            return TerminalEvent::Suspend;
+        default:
+            return std::nullopt;
+    }
+}
+
 const char* const hideCursor = "\x1b[?25l";
 const char* const showCursor = "\x1b[?25h";
 }  // namespace
@@ -190,10 +204,9 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
         while (position_ < buffer_.size()) {
             const auto key = decoder_.feed(static_cast<unsigned char>(buffer_[position_++]));
             if (!key) continue;
-            // Ctrl-C and Ctrl-Z act as their signals would; the output acts on them.
-            if (key->kind == KeyKind::Interrupt || key->kind == KeyKind::Suspend) {
-                session_.post(key->kind == KeyKind::Interrupt ? TerminalEvent::Interrupt
-                                                              : TerminalEvent::Suspend);
+            // Ctrl-C, Ctrl-\ and Ctrl-Z act as their signals would; the output acts on them.
+            if (const auto event = signalledBy(key->kind)) {
+                session_.post(*event);
                 host.flushOutput();
                 continue;
             }

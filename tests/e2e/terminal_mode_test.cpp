@@ -373,6 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"CtrlDOnAnEmptyAnswer", At::Question, "\x04", 0, 0, true},
                       Ending{"CtrlCAtTheKeyWait", At::Title, "\x03", 0, 130, false},
                       Ending{"CtrlCInAnAnswer", At::Question, "ab\x03", 0, 130, false},
+                      Ending{"CtrlBackslashInAnAnswer", At::Question, "ab\x1c", 0, 131, false},
+                      Ending{"CtrlBackslashAtTheKeyWait", At::Title, "\x1c", 0, 131, false},
                       Ending{"SIGINT", At::Question, nullptr, SIGINT, 130, false},
                       Ending{"SIGTERM", At::Question, nullptr, SIGTERM, 143, false},
                       Ending{"SIGHUP", At::Title, nullptr, SIGHUP, 129, false},
