@@ -36,7 +36,9 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
 class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
-    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
+    // The program's TERM is `term`, or unset for nullopt.
+    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
+               std::optional<std::string> term = "xterm");
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -80,5 +82,8 @@ class PtyProgram {
 
 // Compares what matters of two sets of terminal modes.
 bool sameModes(const termios& a, const termios& b);
+
+// How many times `part` occurs in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 }  // namespace quirdal::testing
