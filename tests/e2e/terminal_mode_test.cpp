@@ -400,5 +400,34 @@ TEST(TerminalModes, TooSmallATerminalIsLeftUntouched) {
     }
 }
 
+// With TERM unset the terminal gets the plain transcript, and the keyboard is still the
+// game's: a stop gives the terminal back as it was, and continuing takes the keys again,
+// with the terminal's own line ends and signal keys left as they were.
+TEST(TranscriptOnATerminal, SuspendGivesTheTerminalBackAndContinueTakesTheKeysAgain) {
+    PtyProgram p(24, 80, std::nullopt, std::nullopt);
+    ASSERT_TRUE(p.waitForRow("                        Push a key to start")) << p.output();
+    p.send("k");
+    ASSERT_TRUE(p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
+    const termios keys = p.modes();
+    EXPECT_EQ(keys.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(keys.c_lflag & ISIG, p.originalModes().c_lflag & ISIG);
+    EXPECT_EQ(keys.c_oflag, p.originalModes().c_oflag);
+
+    p.send("\x1a");
+    ASSERT_TRUE(p.waitStopped());
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    p.signal(SIGCONT);
+    p.pump(Seconds(0.2));
+    EXPECT_TRUE(sameModes(p.modes(), keys));
+
+    p.send("n\r");
+    ASSERT_TRUE(p.waitFor([](const VtScreen& s) { return promptShown(s, skillPrompt); }));
+    EXPECT_GT(p.screen().findRow(instructionsQuestion + "n"), 0);
+    p.send("\x04");
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quirdal::testing

@@ -82,31 +82,29 @@ TmuxTerminal::TmuxTerminal(int rows, int cols, const std::string& command) {
     if (mkdtemp(scratch) == nullptr) return;
     dir_ = scratch;
     // The command waits for the pane's output to be piped before it starts, so that not a
-    // byte of what the program sends is missed.
+    // byte of what the program sends is missed; and the pane stays as the program left it
+    // (a pane that ends is changed by tmux) until the server goes. As an interactive shell
+    // would, the shell outlives the signals the keyboard sends the program.
     const std::string script = "Q=" + shellQuoted(QUIRDAL_PROGRAM) + "; D=" + shellQuoted(dir_) +
-                               "; status() { echo \"$1\" > \"$D/status\"; }; "
+                               "; status() { echo \"$1\" > \"$D/status\"; }; trap : INT QUIT; "
                                "while [ ! -e \"$D/go\" ]; do sleep 0.01; done; " +
-                               command;
-    runTmux(socket_, {"new-session",
-                      "-d",
-                      "-x",
-                      std::to_string(cols),
-                      "-y",
-                      std::to_string(rows),
-                      "-s",
-                      "game",
-                      "/bin/sh -c " + shellQuoted(script),
-                      ";",
-                      "set-option",
-                      "-g",
-                      "remain-on-exit",
-                      "on",
-                      ";",
-                      "pipe-pane",
-                      "-o",
-                      "-t",
-                      "game",
-                      "cat > " + shellQuoted(dir_ + "/sent")});
+                               command + "; exec sleep 3600";
+    const std::vector<std::string> start = {"new-session",
+                                            "-d",
+                                            "-x",
+                                            std::to_string(cols),
+                                            "-y",
+                                            std::to_string(rows),
+                                            "-s",
+                                            "game",
+                                            "/bin/sh -c " + shellQuoted(script),
+                                            ";",
+                                            "pipe-pane",
+                                            "-o",
+                                            "-t",
+                                            "game",
+                                            "cat > " + shellQuoted(dir_ + "/sent")};
+    runTmux(socket_, start);
     started_ = !runTmux(socket_, {"list-sessions", "-F", "#{session_name}"}).empty();
     std::ofstream(dir_ + "/go").put('\n');
 }
