@@ -39,7 +39,7 @@ int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     return quirdal::runProgram(game);
 }
 
-// Output to a pipe or a file: a plain transcript, answers read line by line.
+// Neither a game screen nor a keyboard: a plain transcript, answers read line by line.
 int playPlain() {
     quirdal::PlainFileOutput output(STDOUT_FILENO);
     quirdal::StreamInput input(STDIN_FILENO);
@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
                 "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
                 "%.*s\n"
                 "Without arguments the game starts. In a terminal it plays full screen;\n"
-                "with output to a pipe or file it writes a plain transcript and reads\n"
-                "its answers line by line, so it can be scripted.\n",
+                "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+                "plain transcript. With input from a pipe or a file it reads one answer\n"
+                "a line, so it can be scripted.\n",
                 static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
             return 0;
         case quirdal::CommandLine::Action::Version:
