@@ -1,7 +1,8 @@
-// What the instructions tell a player, played through the real program from a script: the
-// energy rule, how a move steps, and which answers the questions take. Every figure follows
-// from the rules (2000 units of energy and 1000 in the shields at the start, 5 units a
-// sector, warp 1 is 8 sectors).
+// What the instructions and the list of oddities tell a player, played through the real
+// program from a script: the energy rule, how a move steps, which answers the questions
+// take, and the oddities that are the game's own. Every figure follows from the rules (2000
+// units of energy and 1000 in the shields at the start, 5 units a sector, warp 1 is 8
+// sectors, single precision).
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,55 @@ TEST(InstructionsClaims, HIsTheHyperspaceJumpFor400To500Units) {
     EXPECT_EQ(panelNumbers(jumped, "Star date", 1), panelNumbers(jumped, "Star date"));
     EXPECT_EQ(panelNumbers(jumped, "Quadrant", 1)[1], panelNumbers(jumped, "Quadrant")[1])
         << "the same quadrant column";
+}
+
+TEST(NotBugs, TheListedOdditiesAreWhatTheGameDoes) {
+    struct Case {
+        const char* name;
+        const char* commands;
+        std::vector<std::string> inOrder;
+        const char* never;
+    };
+    const Case cases[] = {
+        {"torpedo course 0 still asks the number, then fires nothing",
+         "T\n0\n1\nE\n",
+         {"^Torpedo course:\\? 0$", "^Number of Torpedoes:\\? 1$", "^Command\\? E$"},
+         "Torpedo track"},
+        // Held at 8.899999: a tenth of a row down and a column right each step.
+        {"course 10 flies the course-9 path",
+         "T\n10\n1\nE\n",
+         {"^Torpedo track:$", "^      5\\.10 ,  7\\.00  $", "^      5\\.20 ,  8\\.00  $"},
+         "Misfires"},
+        {"course -1 flies course 1",
+         "T\n-1\n1\nE\n",
+         {"^Torpedo track:$", "^      5\\.00 ,  7\\.00  $", "^      5\\.00 ,  8\\.00  $"},
+         "Misfires"},
+        {"X 0 changes nothing",
+         "X\n0\nE\n",
+         {"^Units to shields:\\? 0$", "^Command\\? E$"},
+         "Ship="},
+        // From (0, 0) to (20, -5): 5 + (15 + 20) / 20, and a tenth of the square root of 425.
+        {"the calculator takes positions outside the galaxy",
+         "C\n3\n0,0\n20,-5\nE\n",
+         {"^Direction= 6\\.75 $", "^Distance= 2\\.061553 $"},
+         "crashed"},
+        // 2101.1 in single precision is 2101.10009765625.
+        {"the mission's time in single precision",
+         "I\n1.1\nX\n3000\nS\nno\n",
+         {"^Actual time of mission  1\\.100098  stardates$"},
+         nullptr},
+    };
+    // The cases start from the ship's first sector: (5, 6) in the first Beginner galaxy.
+    ASSERT_EQ(panelNumbers(play("E\n"), "Sector"), (std::vector<float>{5, 6}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string transcript = play(c.commands);
+        expectInOrder(transcript, c.inOrder);
+        if (c.never != nullptr) {
+            EXPECT_EQ(transcript.find(c.never), std::string::npos);
+        }
+    }
+    EXPECT_EQ(play("S\nE\n"), play("S\nE\n")) << "the same keys, the same galaxy";
 }
 
 }  // namespace
