@@ -16,14 +16,6 @@
 namespace quirdal::testing {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Each pattern matches a line of the transcript, in this order, each after the one before.
 void expectInOrder(const std::string& transcript, const std::vector<std::string>& patterns) {
     const std::vector<std::string> lines = linesOf(transcript);

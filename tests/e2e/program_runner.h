@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/vt_screen.h"
 
@@ -82,6 +83,9 @@ class PtyProgram {
 
 // Compares what matters of two sets of terminal modes.
 bool sameModes(const termios& a, const termios& b);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
 
 // How many times `part` occurs in `text`.
 std::size_t occurrences(std::string_view text, std::string_view part);
