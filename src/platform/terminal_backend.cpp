@@ -32,6 +32,7 @@ std::optional<TerminalEvent> signalledBy(KeyKind kind) {
 
 const char* const hideCursor = "\x1b[?25l";
 const char* const showCursor = "\x1b[?25h";
+
 // Appends `text` to `lines` in lines of at most `width` characters, broken between words; a
 // word wider than that is cut where the width ends.
 void wrapWords(const std::string& text, std::size_t width, std::vector<std::string>& lines) {
