@@ -54,7 +54,6 @@ void reachCommandPrompt(TmuxTerminal& t) {
 TEST(SmallWindow, ShowsTheSizeNeededUntilLargeEnoughAndKeepsWhatWasTyped) {
     TmuxTerminal t(24, 80, "\"$Q\"; status $?");
     ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(t));
-    const std::size_t panels = occurrences(t.screen(), bottomBorder);
 
     t.resize(20, 60);
     ASSERT_TRUE(t.waitForText("This one has 60 columns and 20 rows.")) << t.screen();
@@ -66,8 +65,8 @@ TEST(SmallWindow, ShowsTheSizeNeededUntilLargeEnoughAndKeepsWhatWasTyped) {
                          "This one has 60 columns and 20 rows.", "Make it larger to play on."}))
         << "the notice alone fills the window";
 
-    // The answer typed meanwhile is the game's: S, a short-range scan, drawn unseen.
-    t.type("S\r");
+    // The answer typed meanwhile is the game's: D, the damage report, drawn unseen.
+    t.type("D\r");
     t.resize(10, 50);
     ASSERT_TRUE(t.waitForText("This one has 50 columns and 10 rows.")) << t.screen();
     EXPECT_EQ(t.screen().find("Command?"), std::string::npos);
@@ -76,8 +75,8 @@ TEST(SmallWindow, ShowsTheSizeNeededUntilLargeEnoughAndKeepsWhatWasTyped) {
     ASSERT_TRUE(promptAtCursor(t, "Command? ")) << t.screen();
     const std::string screen = t.screen();
     EXPECT_EQ(screen.find("This one has"), std::string::npos);
-    EXPECT_NE(screen.find("\nCommand? S\n"), std::string::npos) << screen;
-    EXPECT_EQ(occurrences(screen, bottomBorder), panels + 1) << screen;
+    EXPECT_NE(screen.find("\nCommand? D\n\nDevice       Repair Time\n"), std::string::npos)
+        << screen;
 
     t.type("E\r");
     EXPECT_EQ(t.waitExit(), 0);
