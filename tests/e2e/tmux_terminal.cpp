@@ -105,12 +105,17 @@ TmuxTerminal::TmuxTerminal(int rows, int cols, const std::string& command) {
                                             "game",
                                             "cat > " + shellQuoted(dir_ + "/sent")};
     runTmux(socket_, start);
-    started_ = !runTmux(socket_, {"list-sessions", "-F", "#{session_name}"}).empty();
+    socketPath_ = runTmux(socket_, {"display-message", "-p", "-t", "game", "#{socket_path}"});
+    while (!socketPath_.empty() && socketPath_.back() == '\n')
+        socketPath_.pop_back();
+    started_ = !socketPath_.empty();
     std::ofstream(dir_ + "/go").put('\n');
 }
 
 TmuxTerminal::~TmuxTerminal() {
     runTmux(socket_, {"kill-server"});
+    // A killed server leaves its socket behind.
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);

@@ -50,6 +50,7 @@ class TmuxTerminal {
     std::string tmux(const std::vector<std::string>& args);
 
     std::string socket_;
+    std::string socketPath_;
     std::string dir_;
     bool started_ = false;
 };
