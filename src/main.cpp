@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,11 +102,6 @@ bool startRecordedJournal(const std::string& file) {
     }
 }
 
-std::optional<quirdal::TerminalSize> terminalSize() {
-    if (!isatty(STDOUT_FILENO)) return std::nullopt;
-    return quirdal::TerminalSession::measure(STDOUT_FILENO);
-}
-
 bool fitsTheGame(quirdal::TerminalSize size) {
     if (size.cols >= quirdal::screenCols && size.rows >= quirdal::textRows) return true;
     std::fprintf(stderr,
@@ -113,6 +109,27 @@ bool fitsTheGame(quirdal::TerminalSize size) {
                  "and %d rows\n",
                  size.cols, size.rows);
     return false;
+}
+
+// Cursor moves and colours are trusted to a terminal that names its type; an unset or empty
+// TERM, or "dumb" (an editor's shell buffer, a serial line), gets the plain transcript.
+bool drawsGameScreen() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+enum class Shown { GameScreen, TranscriptWithKeyboard, Plain };
+
+// How the game is shown: on the game screen of a terminal (its size in `size`), as a
+// transcript read from a keyboard, or as a plain transcript.
+Shown howShown(quirdal::TerminalSize& size) {
+    if (isatty(STDOUT_FILENO) && drawsGameScreen()) {
+        if (auto measured = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
+            size = *measured;
+            return Shown::GameScreen;
+        }
+    }
+    return isatty(STDIN_FILENO) ? Shown::TranscriptWithKeyboard : Shown::Plain;
 }
 
 // The game screen on the terminal, and the keyboard in raw mode when standard input is a
@@ -137,32 +154,87 @@ struct TerminalDevices {
     std::unique_ptr<quirdal::InputDevice> input;
 };
 
-// Output to a pipe or a file: a plain transcript, answers read line by line.
+// The keyboard's own terminal, for showing what is typed beside the transcript; -1 when it
+// cannot be written (the answers are then shown only once entered).
+int keyboardEcho() {
+    const char* name = ttyname(STDIN_FILENO);
+    return name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Output to a pipe or a file, or to a terminal that draws no game screen, with a keyboard:
+// the plain transcript, and the keys read one by one by the game itself, so the title takes
+// one key and each answer is shown once, with the line editing of the game screen. When
+// the keyboard cannot be taken, answers are read line by line.
+struct TranscriptKeyboard {
+    TranscriptKeyboard() : session(STDIN_FILENO, STDOUT_FILENO), output(STDOUT_FILENO) {
+        if (session.enterRawMode(quirdal::TerminalSession::Keyboard::Keys)) {
+            session.installSignalHandlers();
+            echo = keyboardEcho();
+            input = std::make_unique<quirdal::TerminalInput>(
+                session, STDIN_FILENO, quirdal::TerminalInput::Output::Transcript, echo);
+        } else {
+            input = std::make_unique<quirdal::StreamInput>(STDIN_FILENO);
+        }
+    }
+    ~TranscriptKeyboard() {
+        session.restore();
+        if (echo >= 0) close(echo);
+    }
+    TranscriptKeyboard(const TranscriptKeyboard&) = delete;
+    TranscriptKeyboard& operator=(const TranscriptKeyboard&) = delete;
+
+    quirdal::TerminalSession session;
+    int echo = -1;
+    quirdal::PlainFileOutput output;
+    std::unique_ptr<quirdal::InputDevice> input;
+};
+
+// A person at a terminal keyboard gets a journal of the voyage, unless --record named one.
+void keepVoyageJournal() {
+    if (voyageJournal) return;
+    mentionInterruptedVoyage();
+    startVoyageJournal();
+}
+
+// Neither a game screen nor a keyboard: a plain transcript, answers read line by line.
 int playPlain() {
     quirdal::PlainFileOutput output(STDOUT_FILENO);
     quirdal::StreamInput input(STDIN_FILENO);
     return playWith(output, input);
 }
 
-// Output to a terminal: the game screen. A person at its keyboard gets a journal of the
-// voyage unless --record names another.
+// Output to a terminal: the game screen.
 int playInTerminal(quirdal::TerminalSize size) {
     if (!fitsTheGame(size)) return 1;
-    if (!voyageJournal && isatty(STDIN_FILENO)) {
-        mentionInterruptedVoyage();
-        startVoyageJournal();
-    }
+    if (isatty(STDIN_FILENO)) keepVoyageJournal();
     TerminalDevices terminal;
     const int status = playWith(terminal.output, *terminal.input);
     terminal.session.restore();
     return status;
 }
 
+int playTranscriptWithKeyboard() {
+    keepVoyageJournal();
+    TranscriptKeyboard keyboard;
+    return playWith(keyboard.output, *keyboard.input);
+}
+
 int play(const std::string& recordTo) {
     quirdal::ignoreBrokenPipeSignal();
     if (!startRecordedJournal(recordTo)) return 1;
-    const auto size = terminalSize();
-    const int status = size ? playInTerminal(*size) : playPlain();
+    quirdal::TerminalSize size;
+    int status = 0;
+    switch (howShown(size)) {
+        case Shown::GameScreen:
+            status = playInTerminal(size);
+            break;
+        case Shown::TranscriptWithKeyboard:
+            status = playTranscriptWithKeyboard();
+            break;
+        case Shown::Plain:
+            status = playPlain();
+            break;
+    }
     // A journal asked for by name and not written in full fails the run.
     if (!recordTo.empty() && voyageJournal->failed() && status == 0) return 1;
     return status;
@@ -187,30 +259,38 @@ std::string divergence(const std::string& path, const quirdal::Journal& journal,
     return quirdal::printable(path) + " does not replay (" + written + "): " + error.what();
 }
 
+// The voyage goes on as it is shown: on the game screen, made when the journal has been
+// replayed and redrawn whole; as a transcript, the whole voyage's.
 int resumeWith(quirdal::Journal& journal) {
-    const auto size = terminalSize();
-    if (size && !fitsTheGame(*size)) return 1;
-    if (size) {
-        std::optional<TerminalDevices> terminal;
-        const int status = quirdal::resumeVoyage(
-            *voyageJournal, journal, runGame,
-            [&] {
-                terminal.emplace();
-                return quirdal::PlayerDevices{&terminal->output, terminal->input.get()};
-            },
-            quirdal::ReplayShown::Silently);
-        if (terminal) terminal->session.restore();
-        return status;
-    }
+    quirdal::TerminalSize size;
+    const Shown shown = howShown(size);
+    if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
     quirdal::ignoreBrokenPipeSignal();
-    quirdal::PlainFileOutput output(STDOUT_FILENO);
-    quirdal::StreamInput input(STDIN_FILENO);
-    return quirdal::resumeVoyage(
-        *voyageJournal, journal, runGame,
-        [&] {
-            return quirdal::PlayerDevices{&output, &input};
-        },
-        quirdal::ReplayShown::AsTranscript);
+    std::optional<TerminalDevices> terminal;
+    std::optional<TranscriptKeyboard> keyboard;
+    std::optional<quirdal::PlainFileOutput> output;
+    std::optional<quirdal::StreamInput> input;
+    auto player = [&]() -> quirdal::PlayerDevices {
+        switch (shown) {
+            case Shown::GameScreen:
+                terminal.emplace();
+                return {&terminal->output, terminal->input.get()};
+            case Shown::TranscriptWithKeyboard:
+                keyboard.emplace();
+                return {&keyboard->output, keyboard->input.get()};
+            case Shown::Plain:
+                break;
+        }
+        output.emplace(STDOUT_FILENO);
+        input.emplace(STDIN_FILENO);
+        return {&*output, &*input};
+    };
+    const int status =
+        quirdal::resumeVoyage(*voyageJournal, journal, runGame, player,
+                              shown == Shown::GameScreen ? quirdal::ReplayShown::Silently
+                                                         : quirdal::ReplayShown::AsTranscript);
+    if (terminal) terminal->session.restore();
+    return status;
 }
 
 // --resume: the voyage goes on where its journal stops, in the same journal.
@@ -239,16 +319,16 @@ int replay(const std::string& path) {
     try {
         journal = quirdal::loadJournal(path);
         quirdal::verifyJournal(journal, runGame);
-        const auto size = terminalSize();
-        if (size && !fitsTheGame(*size)) return 1;
-        if (size) {
+        quirdal::ignoreBrokenPipeSignal();
+        quirdal::TerminalSize size;
+        if (howShown(size) == Shown::GameScreen) {
+            if (!fitsTheGame(size)) return 1;
             TerminalDevices terminal;
             quirdal::KeyboardPace pace(terminal.keyboard ? STDIN_FILENO : -1);
             const int status = quirdal::replayVoyage(journal, runGame, terminal.output, &pace);
             terminal.session.restore();
             return status;
         }
-        quirdal::ignoreBrokenPipeSignal();
         quirdal::PlainFileOutput output(STDOUT_FILENO);
         return quirdal::replayVoyage(journal, runGame, output, nullptr);
     } catch (const quirdal::JournalDiverged& error) {
@@ -287,10 +367,11 @@ int main(int argc, char** argv) {
                 "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
                 "%.*s\n"
                 "Without arguments the game starts. In a terminal it plays full screen;\n"
-                "with output to a pipe or file it writes a plain transcript and reads\n"
-                "its answers line by line, so it can be scripted.\n\n"
-                "A game at a terminal keeps a journal of the voyage, so that it can be\n"
-                "taken up again if it is cut short:\n"
+                "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+                "plain transcript. With input from a pipe or a file it reads one answer\n"
+                "a line, so it can be scripted.\n\n"
+                "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
+                "can be taken up again if it is cut short:\n"
                 "  --record FILE    keep the journal in FILE (any game, scripted too)\n"
                 "  --resume [FILE]  go on with the latest interrupted voyage, or FILE's\n"
                 "  --replay FILE    play a journal back\n"

@@ -49,8 +49,9 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly = false,
 class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
+    // The program's TERM is `term`, or unset for nullopt.
     PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
-               const ProgramSetup& setup = {});
+               std::optional<std::string> term = "xterm", const ProgramSetup& setup = {});
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -94,5 +95,11 @@ class PtyProgram {
 
 // Compares what matters of two sets of terminal modes.
 bool sameModes(const termios& a, const termios& b);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+// How many times `part` occurs in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 }  // namespace quirdal::testing

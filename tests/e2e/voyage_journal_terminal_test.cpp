@@ -1,46 +1,47 @@
 // A voyage cut short in a real terminal emulator, and taken up again with --resume: the
-// screen comes back as the player last saw it, and the voyage goes on as if it had never
-// stopped.
+// screen comes back as the player last saw it, text and colours, and the voyage goes on as
+// if it had never stopped.
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "e2e/program_runner.h"
-#include "e2e/tmux_session.h"
+#include "e2e/tmux_terminal.h"
 
 namespace quirdal::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A dozen commands before the interruption, a few after it.
+// A dozen commands before the cut, a few after it.
 const std::vector<std::string> beforeAnswers = {"n",   "a", "S", "L", "D", "X", "500", "I",
                                                 "0.5", "C", "5", "S", "L", "D", "S"};
 const std::vector<std::string> afterAnswers = {"D", "L", "S"};
 
 // The journal of a state directory that holds one.
 std::string journalOf(const std::string& stateHome) {
-    const fs::path dir = fs::path(stateHome) / "quirdal";
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+    for (const auto& entry : fs::directory_iterator(fs::path(stateHome) / "quirdal", ignored)) {
         std::ifstream in(entry.path(), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     return {};
 }
 
-// The journal's input events: what must be the same in two journals of the same voyage.
+// The journal's input events, the key's time left out: what two journals of the same
+// voyage share.
 std::vector<std::string> eventsOf(const std::string& journal) {
     std::vector<std::string> events;
-    std::istringstream lines(journal);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("key ", 0) == 0) line = line.substr(0, line.rfind(' '));  // not its time
+    for (std::string line : linesOf(journal)) {
+        if (line.rfind("key ", 0) == 0) line = line.substr(0, line.rfind(' '));
         if (line.rfind("key ", 0) == 0 || line.rfind("answer ", 0) == 0 ||
             line.rfind("skill ", 0) == 0 || line.rfind("command ", 0) == 0)
             events.push_back(line);
@@ -48,91 +49,132 @@ std::vector<std::string> eventsOf(const std::string& journal) {
     return events;
 }
 
-std::size_t codePoints(const std::string& text) {
+std::size_t characters(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text)
         n += (c & 0xC0) != 0x80;
     return n;
 }
 
-// The cursor waits after a question ("? ", the blank trimmed by the capture).
-bool atQuestion(TmuxServer& tmux, const std::string& pane) {
-    const auto [row, col] = tmux.cursor(pane);
-    std::istringstream lines(tmux.text(pane));
-    std::string line;
-    for (int r = 1; r <= row && std::getline(lines, line); ++r) {
-    }
-    return !line.empty() && line.back() == '?' && static_cast<int>(codePoints(line)) + 2 == col;
+// The cursor waits after a question's "? " (the blank dropped from the row's text).
+bool atQuestion(TmuxTerminal& t) {
+    const std::vector<std::string> rows = t.lines();
+    const auto [row, col] = t.cursor();
+    if (row < 1 || row > static_cast<int>(rows.size())) return false;
+    const std::string& text = rows[row - 1];
+    return !text.empty() && text.back() == '?' && static_cast<int>(characters(text)) + 2 == col;
 }
 
-// Each answer typed into each pane once it asks, and the next question waited for: the
-// answer is in the pane's journal, and the cursor waits after the next "? ".
-void answer(TmuxServer& tmux, const std::vector<std::pair<std::string, std::string>>& games,
-            const std::vector<std::string>& answers) {
+// A game in a terminal of its own, its journal in `state`.
+struct Game {
+    TmuxTerminal& terminal;
+    std::string state;
+};
+
+// Each answer typed into each game, then the next question waited for: the answer is in the
+// game's journal, the screen has changed, and the cursor waits after a "? " on a screen
+// that stays still.
+void answer(const std::vector<Game>& games, const std::vector<std::string>& answers) {
     for (const std::string& a : answers) {
-        std::vector<std::size_t> before;
-        for (const auto& [pane, state] : games) {
-            before.push_back(eventsOf(journalOf(state)).size());
-            tmux.type(pane, a);
-            tmux.press(pane, "Enter");
+        std::vector<std::size_t> recorded;
+        std::vector<std::string> asked;
+        for (const Game& g : games) {
+            recorded.push_back(eventsOf(journalOf(g.state)).size());
+            asked.push_back(g.terminal.colouredScreen());
+            g.terminal.type(a + "\r");
         }
         for (std::size_t i = 0; i < games.size(); ++i) {
-            const auto& [pane, state] = games[i];
-            ASSERT_TRUE(waitUntil([&] {
-                return eventsOf(journalOf(state)).size() > before[i] && atQuestion(tmux, pane);
+            TmuxTerminal& t = games[i].terminal;
+            ASSERT_TRUE(t.waitFor([&](const std::vector<std::string>&) {
+                if (eventsOf(journalOf(games[i].state)).size() <= recorded[i]) return false;
+                const std::string now = t.colouredScreen();
+                if (now == asked[i] || !atQuestion(t)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                return t.colouredScreen() == now && atQuestion(t);
             })) << "after "
                 << a << ":\n"
-                << tmux.text(pane);
+                << t.screen();
         }
     }
 }
 
-// The process is there and not yet ended (a zombie has ended).
-bool running(int pid) {
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The game's command: its pid in $D/pid, its journal in `state`, then `then`.
+std::string gameCommand(const std::string& state, const std::string& then) {
+    return "XDG_STATE_HOME='" + state +
+           "' sh -c 'echo $$ > \"$1\"; exec \"$2\"' sh \"$D/pid\" \"$Q\"; " + then;
+}
+
+int pidOf(TmuxTerminal& t) {
+    int pid = -1;
+    waitUntil([&] { return (pid = std::atoi(t.file("pid").c_str())) > 0; });
+    return pid;
+}
+
+// The process has ended (a zombie has ended too).
+bool ended(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
     const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
 
 enum class Cut { Kill, Hangup, Interrupt };
 
 void resumeAfter(Cut cut) {
-    TmuxServer tmux;
-    ASSERT_TRUE(tmux.running());
     const std::string alongState = privateDirectory();
     const std::string cutState = privateDirectory();
+    // The game played along, uninterrupted, with the same input.
+    TmuxTerminal along(24, 80, gameCommand(alongState, "status $?"));
+    // The game cut short; in the same terminal the screen is then scribbled over and the
+    // voyage resumed, so that only a full redraw can bring the screen back.
+    const std::string resumeHere = "XDG_STATE_HOME='" + cutState + "' \"$Q\" --resume; status $?";
+    TmuxTerminal played(24, 80,
+                        gameCommand(cutState, "printf '\\033[0m\\033[2J\\033[Hcut short'; " +
+                                                  std::string(resumeHere)));
+    ASSERT_TRUE(along.started() && played.started());
     // Both keys typed ahead, so that both title waits end at their first poll.
-    const std::string along = tmux.startProgram({}, alongState);
-    tmux.type(along, "k");
-    const std::string played = tmux.startProgram({}, cutState);
-    tmux.type(played, "k");
-    ASSERT_NO_FATAL_FAILURE(answer(tmux, {{along, alongState}, {played, cutState}}, beforeAnswers));
+    along.type("k");
+    played.type("k");
+    ASSERT_NO_FATAL_FAILURE(answer({{along, alongState}, {played, cutState}}, beforeAnswers));
 
-    const std::string seen = tmux.screen(played);
-    const auto cursor = tmux.cursor(played);
-    const int pid = tmux.pid(played);
+    const std::string seen = played.colouredScreen();
+    const auto cursor = played.cursor();
+    const int pid = pidOf(played);
+    std::optional<TmuxTerminal> elsewhere;
     switch (cut) {
         case Cut::Kill:
             kill(pid, SIGKILL);
             break;
-        case Cut::Hangup:
-            tmux.killPane(played);  // the terminal goes away: SIGHUP
-            break;
         case Cut::Interrupt:
-            tmux.press(played, "C-c");
+            played.type("\x03");
+            break;
+        case Cut::Hangup:
+            played.hangUp();
             break;
     }
-    ASSERT_TRUE(waitUntil([&] { return !running(pid); }));
+    ASSERT_TRUE(waitUntil([&] { return ended(pid); }));
     EXPECT_EQ(journalOf(cutState).find("\nend\n"), std::string::npos);
+    // A terminal that hung up is gone: the voyage is resumed in another.
+    if (cut == Cut::Hangup) elsewhere.emplace(24, 80, resumeHere);
+    TmuxTerminal& resumed = elsewhere ? *elsewhere : played;
 
-    const std::string resumed = tmux.startProgram({"--resume"}, cutState);
-    EXPECT_TRUE(waitUntil([&] { return tmux.screen(resumed) == seen; }, std::chrono::seconds(10)));
-    EXPECT_EQ(tmux.screen(resumed), seen);
-    EXPECT_EQ(tmux.cursor(resumed), cursor);
+    EXPECT_TRUE(resumed.waitFor([&](const std::vector<std::string>&) {
+        return resumed.colouredScreen() == seen;
+    })) << resumed.screen();
+    EXPECT_EQ(resumed.cursor(), cursor);
 
-    ASSERT_NO_FATAL_FAILURE(answer(tmux, {{along, alongState}, {resumed, cutState}}, afterAnswers));
-    EXPECT_EQ(tmux.screen(resumed), tmux.screen(along));
+    ASSERT_NO_FATAL_FAILURE(answer({{along, alongState}, {resumed, cutState}}, afterAnswers));
+    EXPECT_EQ(resumed.colouredScreen(), along.colouredScreen());
     EXPECT_EQ(eventsOf(journalOf(cutState)), eventsOf(journalOf(alongState)));
 }
 

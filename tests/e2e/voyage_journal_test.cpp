@@ -141,7 +141,7 @@ int rowsWith(const std::string& log, const std::string& part) {
 
 // A person at a terminal: the game keeps its journal in the state directory.
 PtyProgram& startAtTerminal(std::optional<PtyProgram>& game, const std::string& state) {
-    game.emplace(24, 80, std::nullopt, ProgramSetup{{}, state});
+    game.emplace(24, 80, std::nullopt, "xterm", ProgramSetup{{}, state});
     return *game;
 }
 
