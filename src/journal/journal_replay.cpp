@@ -81,7 +81,8 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
     expect(JournalEvent::Kind::Key, host);
-    taken(host);
+    host_ = &host;
+    taken();
     pollsGiven_ = 0;
     return KeyPoll::Key;
 }
@@ -90,18 +91,19 @@ std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
     if (!usedUp(host)) wait(beatMilliseconds);
     if (usedUp(host)) return next_ ? next_->readLine(host) : std::nullopt;
     const JournalEvent& answer = expect(JournalEvent::Kind::Answer, host);
-    taken(host);
+    host_ = &host;
+    taken();
     type(answer, host);
     return answer.text;
 }
 
-// A replay skipped to its end shows the screen again before the last event, whose effect
-// then plays out in view.
-void JournalReplay::taken(LineEditorHost& host) {
+// A replay skipped to its end shows the screen again at its last event, whose effect then
+// plays out in view. The host is the console's, there for the whole game.
+void JournalReplay::taken() {
     ++at_;
-    if (at_ == journal_.events.size() && skipped_) {
+    if (at_ == journal_.events.size() && skipped_ && host_) {
         gate_->open();
-        host.redrawScreen();
+        host_->redrawScreen();
     }
 }
 
@@ -136,7 +138,7 @@ void JournalReplay::missionEnded(const MissionOutcome& outcome) {
         diverge(event, "the mission ends " + std::string(endingName(outcome.ending)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
     }
-    ++at_;
+    taken();
 }
 
 }  // namespace quirdal

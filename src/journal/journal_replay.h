@@ -57,7 +57,7 @@ class JournalReplay final : public InputDevice {
   private:
     bool usedUp(LineEditorHost& host);
     const JournalEvent& expect(JournalEvent::Kind kind, LineEditorHost& host);
-    void taken(LineEditorHost& host);
+    void taken();
     void type(const JournalEvent& answer, LineEditorHost& host);
     bool paced() const { return pace_ && !skipped_ && !stopped_; }
     void wait(int milliseconds);
@@ -65,6 +65,7 @@ class JournalReplay final : public InputDevice {
     const Journal& journal_;
     InputDevice* next_;
     std::function<void(LineEditorHost&)> handOver_;
+    LineEditorHost* host_ = nullptr;
     std::size_t at_ = 0;
     long pollsGiven_ = 0;
     bool handedOver_ = false;

@@ -192,6 +192,50 @@ TEST(VoyageJournal, TwoGamesAtOnceEachKeepTheirJournal) {
     }
 }
 
+// A replay in a terminal is paced for watching: a key skips to the end, which is the end the
+// paced replay reaches; q stops at once, before the voyage's farewell.
+TEST(VoyageJournal, AReplayInATerminalSkipsToTheEndOrStops) {
+    const fs::path dir = privateDirectory();
+    const std::string journal = (dir / "v.journal").string();
+    ASSERT_EQ(run({"--record", journal}, "kn\na\nD\nE\n").status, 0);
+    auto replayAtTerminal = [&](std::optional<PtyProgram>& p, const char* key) {
+        p.emplace(24, 80, std::nullopt, "xterm", ProgramSetup{{"--replay", journal}, dir.string()});
+        if (key) {
+            ASSERT_TRUE(p->waitFor(
+                [](const VtScreen& s) { return s.text(20, 25, 43) == "Push a key to start"; }));
+            p->send(key);
+        }
+        EXPECT_EQ(p->waitExit(Seconds(30)), 0);
+    };
+    std::optional<PtyProgram> watched, skipped, stopped;
+    replayAtTerminal(watched, nullptr);
+    replayAtTerminal(skipped, " ");
+    replayAtTerminal(stopped, "q");
+    EXPECT_GT(watched->screen().findRow("***Goodbye Captain***"), 0);
+    EXPECT_TRUE(skipped->screen().showsRegion(watched->screen().snapshot(), 24, 80));
+    EXPECT_EQ(stopped->screen().findRow("***Goodbye Captain***"), 0);
+    EXPECT_EQ(stopped->screen().findRow("Command? E"), 0);
+    EXPECT_FALSE(fs::exists(dir / "quirdal"));  // a replay keeps no journal
+}
+
+// A keyboard read by the game is a person's, whatever the output: a dumb terminal's
+// transcript keeps its journal too.
+TEST(VoyageJournal, AKeyboardWithATranscriptKeepsAJournal) {
+    const std::string state = privateDirectory();
+    PtyProgram p(24, 80, std::nullopt, "dumb", ProgramSetup{{}, state});
+    ASSERT_TRUE(p.waitFor([&](const VtScreen&) {
+        return p.output().find("Push a key to start") != std::string::npos;
+    }));
+    p.send("kn\ra\rE\r");
+    EXPECT_EQ(p.waitExit(), 0);
+    const auto journals = journalsIn(state);
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string text = readFile(journals[0]);
+    EXPECT_NE(text.find("\nkey 0 "), std::string::npos) << text;
+    EXPECT_NE(text.find("\ncommand "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "\nend\n");
+}
+
 // An interrupted voyage is mentioned before the terminal is taken, and a new game leaves it.
 TEST(VoyageJournal, AGameAtATerminalMentionsAnInterruptedVoyage) {
     const std::string state = privateDirectory();
