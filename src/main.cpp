@@ -293,30 +293,40 @@ int resumeWith(quirdal::Journal& journal) {
     return status;
 }
 
+// Runs `work` on the journal at `path`; a journal that cannot be used is told as what could
+// not be done (`doing`), with exit status 1.
+template <typename Work>
+int usingJournal(const char* doing, const std::string& path, const quirdal::Journal& journal,
+                 Work work) {
+    try {
+        return work();
+    } catch (const quirdal::JournalDiverged& error) {
+        std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing,
+                     divergence(path, journal, error).c_str());
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing, error.what());
+    }
+    return 1;
+}
+
 // --resume: the voyage goes on where its journal stops, in the same journal.
 int resume(const std::string& named) {
     std::string path = named;
     quirdal::Journal journal;
-    try {
+    return usingJournal("resume", path, journal, [&] {
         if (path.empty()) path = latestInterruptedVoyage();
         voyageJournal.emplace(quirdal::JournalWriter::takeUp(path, journal));
         if (journal.ended)
             throw quirdal::JournalError(quirdal::printable(path) +
                                         " holds a voyage that has ended");
         return resumeWith(journal);
-    } catch (const quirdal::JournalDiverged& error) {
-        std::fprintf(stderr, "quirdal: cannot resume: %s\n",
-                     divergence(path, journal, error).c_str());
-    } catch (const quirdal::JournalError& error) {
-        std::fprintf(stderr, "quirdal: cannot resume: %s\n", error.what());
-    }
-    return 1;
+    });
 }
 
 // --replay: in a terminal at a pace to watch, otherwise the transcript at once.
 int replay(const std::string& path) {
     quirdal::Journal journal;
-    try {
+    return usingJournal("replay", path, journal, [&] {
         journal = quirdal::loadJournal(path);
         quirdal::verifyJournal(journal, runGame);
         quirdal::ignoreBrokenPipeSignal();
@@ -331,13 +341,7 @@ int replay(const std::string& path) {
         }
         quirdal::PlainFileOutput output(STDOUT_FILENO);
         return quirdal::replayVoyage(journal, runGame, output, nullptr);
-    } catch (const quirdal::JournalDiverged& error) {
-        std::fprintf(stderr, "quirdal: cannot replay: %s\n",
-                     divergence(path, journal, error).c_str());
-    } catch (const quirdal::JournalError& error) {
-        std::fprintf(stderr, "quirdal: cannot replay: %s\n", error.what());
-    }
-    return 1;
+    });
 }
 
 // --voyages: the log of voyages kept in the state directory.

@@ -67,10 +67,6 @@ bool readAnswerText(std::string_view utf8, std::string& text) {
     return true;
 }
 
-std::string numberText(float value) {
-    return std::string(trimBlanks(formatNumber(value)));
-}
-
 std::string_view questionWord(JournalEvent::Question question) {
     switch (question) {
         case JournalEvent::Question::Skill:
@@ -246,18 +242,29 @@ std::string eventLine(const JournalEvent& event) {
             break;
     }
     const MissionOutcome& o = event.outcome;
-    return "outcome " + std::string(endingName(o.ending)) + " skill " + numberText(o.skill) +
-           " klingons " + numberText(o.klingonsDestroyed) + " stardates " +
-           numberText(o.stardatesUsed) + " rating " + numberText(o.rating) + " score " +
-           numberText(o.score) + "\n";
+    return "outcome " + std::string(endingName(o.ending)) + " skill " + journalNumber(o.skill) +
+           " klingons " + journalNumber(o.klingonsDestroyed) + " stardates " +
+           journalNumber(o.stardatesUsed) + " rating " + journalNumber(o.rating) + " score " +
+           journalNumber(o.score) + "\n";
+}
+
+std::string journalNumber(float value) {
+    return std::string(trimBlanks(formatNumber(value)));
+}
+
+std::string timeText(std::time_t when, const char* pattern, bool local) {
+    std::tm parts{};
+    if (local) {
+        localtime_r(&when, &parts);
+    } else {
+        gmtime_r(&when, &parts);
+    }
+    char text[64];
+    return std::strftime(text, sizeof text, pattern, &parts) ? text : "";
 }
 
 std::string journalTime(std::time_t when) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return timeText(when, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 bool readJournalTime(std::string_view text, std::time_t& when) {

@@ -135,8 +135,8 @@ void JournalReplay::missionEnded(const MissionOutcome& outcome) {
     }
     const JournalEvent& event = journal_.events[at_];
     if (event.kind != JournalEvent::Kind::Outcome || event.outcome.ending != outcome.ending) {
-        diverge(event, "the mission ends " + std::string(endingName(outcome.ending)) +
-                           " where the journal holds " + std::string(kindName(event.kind)));
+        diverge(event, "the mission ends (" + std::string(endingName(outcome.ending)) +
+                           ") where the journal holds " + std::string(kindName(event.kind)));
     }
     taken();
 }

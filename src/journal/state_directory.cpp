@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "journal/journal_file.h"
+#include "journal/journal_format.h"
 
 namespace quirdal {
 
@@ -99,11 +100,8 @@ void makeStateDirectory(const std::string& directory) {
 }
 
 std::string journalName(std::time_t started, long pid) {
-    std::tm utc{};
-    gmtime_r(&started, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    return std::string(namePrefix) + stamp + "-" + std::to_string(pid) + std::string(nameSuffix);
+    return std::string(namePrefix) + timeText(started, "%Y%m%d-%H%M%S") + "-" +
+           std::to_string(pid) + std::string(nameSuffix);
 }
 
 std::vector<std::string> journalsIn(const std::string& directory) {

@@ -5,17 +5,12 @@
 
 #include "console/console.h"
 #include "console/input_rules.h"
-#include "console/number_format.h"
 #include "journal/journal_file.h"
 #include "journal/state_directory.h"
 
 namespace quirdal {
 
 namespace {
-
-std::string figure(float value) {
-    return std::string(trimBlanks(formatNumber(value)));
-}
 
 std::string skillName(float skill) {
     if (skill == 9) return "Expert";
@@ -35,14 +30,6 @@ std::string outcomeName(MissionEnding ending) {
     std::string name(endingName(ending));
     std::replace(name.begin(), name.end(), '-', ' ');
     return name;
-}
-
-std::string localTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
 }
 
 std::string fileName(const std::string& path) {
@@ -72,10 +59,10 @@ std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std
             const MissionOutcome& o = event.outcome;
             entry.skill = skillName(o.skill);
             entry.outcome = outcomeName(o.ending);
-            entry.klingons = figure(o.klingonsDestroyed);
-            entry.stardates = figure(o.stardatesUsed);
-            entry.rating = figure(o.rating);
-            entry.score = figure(o.score);
+            entry.klingons = journalNumber(o.klingonsDestroyed);
+            entry.stardates = journalNumber(o.stardatesUsed);
+            entry.rating = journalNumber(o.rating);
+            entry.score = journalNumber(o.score);
             open = false;
         } else if (event.question == JournalEvent::Question::Command) {
             ++entry.commands;
@@ -116,8 +103,9 @@ std::string voyageTable(std::vector<VoyageEntry> entries) {
         headings.emplace_back(column.heading);
     std::string table = row(headings);
     for (const VoyageEntry& e : entries) {
-        table += row({e.start ? localTime(e.start) : "-", e.skill, e.outcome, e.klingons,
-                      e.stardates, e.rating, e.score, std::to_string(e.commands), e.file});
+        table +=
+            row({e.start ? timeText(e.start, "%Y-%m-%d %H:%M", true) : "-", e.skill, e.outcome,
+                 e.klingons, e.stardates, e.rating, e.score, std::to_string(e.commands), e.file});
     }
     return table;
 }
