@@ -62,6 +62,7 @@ void JournalReplay::wait(int milliseconds) {
         case ReplayPace::Control::Skip:
             skipped_ = true;
             gate_->close();
+            showTheEnd();
             break;
         case ReplayPace::Control::Stop:
             stopped_ = true;
@@ -97,14 +98,17 @@ std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
     return answer.text;
 }
 
-// A replay skipped to its end shows the screen again at its last event, whose effect then
-// plays out in view. The host is the console's, there for the whole game.
 void JournalReplay::taken() {
     ++at_;
-    if (at_ == journal_.events.size() && skipped_ && host_) {
-        gate_->open();
-        host_->redrawScreen();
-    }
+    showTheEnd();
+}
+
+// A replay skipped to its end shows the screen again from its last event on, whose effect
+// then plays out in view. The host is the console's, there for the whole game.
+void JournalReplay::showTheEnd() {
+    if (at_ < journal_.events.size() || !skipped_ || !host_ || gate_->passing()) return;
+    gate_->open();
+    host_->redrawScreen();
 }
 
 // The answer appears as it did when typed, reaching as far as it reached.

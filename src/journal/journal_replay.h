@@ -58,6 +58,7 @@ class JournalReplay final : public InputDevice {
     bool usedUp(LineEditorHost& host);
     const JournalEvent& expect(JournalEvent::Kind kind, LineEditorHost& host);
     void taken();
+    void showTheEnd();
     void type(const JournalEvent& answer, LineEditorHost& host);
     bool paced() const { return pace_ && !skipped_ && !stopped_; }
     void wait(int milliseconds);

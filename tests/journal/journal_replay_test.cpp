@@ -108,6 +108,60 @@ TEST_F(JournalReplayTest, AJournalThatDoesNotReplayIsRefusedAtItsLine) {
     }
 }
 
+// What a watched replay shows: the calls that reach the screen, in order.
+class WatchedScreen final : public OutputDevice {
+  public:
+    void put(int, int, const Cell&) override { shown += 'p'; }
+    void redraw(const ScreenCells&, int, int) override { shown += 'R'; }
+    void bell() override { shown += 'b'; }
+    void tone(int, int) override { shown += 't'; }
+    std::string shown;
+};
+
+// A watcher who skips at the n-th wait of a kind.
+class SkippingPace final : public ReplayPace {
+  public:
+    SkippingPace(int milliseconds, int nth) : milliseconds_(milliseconds), left_(nth) {}
+    Control wait(int milliseconds) override {
+        return milliseconds == milliseconds_ && --left_ == 0 ? Control::Skip : Control::Go;
+    }
+
+  private:
+    int milliseconds_;
+    int left_;
+};
+
+// Skipped at any point, the replay goes quiet and shows the screen again once, from its last
+// event on, then the farewell (its bell) in view. The journal here stops at the farewell's
+// command, as one cut short before its outcome was written.
+TEST_F(JournalReplayTest, AWatchedReplaySkippedShowsItsEndOnce) {
+    const std::string whole = recordVoyage().journal;
+    const Journal journal = parseJournal(whole.substr(0, whole.find("outcome ")));
+    ASSERT_EQ(journal.events.back().text, "E");
+    int keystrokes = 0;
+    for (const std::string& a : voyageAnswers)
+        keystrokes += static_cast<int>(a.size());
+    const struct {
+        const char* when;
+        int milliseconds;
+        int nth;
+    } cases[] = {
+        {"at the title", JournalReplay::keyPollMilliseconds, 1},
+        {"before the first answer", JournalReplay::beatMilliseconds, 1},
+        {"while the last answer is typed", JournalReplay::keystrokeMilliseconds, keystrokes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        WatchedScreen screen;
+        SkippingPace pace(c.milliseconds, c.nth);
+        EXPECT_EQ(replayVoyage(journal, playGame, screen, &pace), 0);
+        const auto redraw = screen.shown.find('R');
+        ASSERT_NE(redraw, std::string::npos);
+        EXPECT_EQ(screen.shown.find('R', redraw + 1), std::string::npos);
+        EXPECT_NE(screen.shown.find('b', redraw), std::string::npos) << "the farewell's bell";
+    }
+}
+
 // The line editor's side of typing, scripted: each answer is typed, then partly taken back.
 class TypingInput final : public InputDevice {
   public:
