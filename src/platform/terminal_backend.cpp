@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 #include "console/cp437.h"
+#include "platform/descriptors.h"
 
 namespace quirdal {
 
@@ -18,6 +18,10 @@ constexpr unsigned repaintEvents =
 
 const char* const hideCursor = "\x1b[?25l";
 const char* const showCursor = "\x1b[?25h";
+
+// A frame is sent early once it grows this large: far more than a whole screen, so only a
+// very long answer echoed from a file ever reaches it.
+constexpr std::size_t frameLimit = 256 * 1024;
 }  // namespace
 
 TerminalOutput::TerminalOutput(TerminalSession& session) : session_(session) {
@@ -72,6 +76,10 @@ void TerminalOutput::put(int row, int col, const Cell& cell) {
     appendUtf8(frame_, cp437ToUnicode(cell.ch));
     // In the terminal's last column the cursor waits to wrap: its place is not known.
     col_ = col < session_.size().cols ? col + 1 : 0;
+    if (frame_.size() >= frameLimit) {
+        write(frame_);
+        frame_.clear();
+    }
 }
 
 // The model moved rows 2..24 up: a line feed at the bottom of the scroll region does the same.
@@ -141,8 +149,7 @@ void TerminalOutput::serviceEvents() {
     if (events == 0) return;
     if (events & endingEvents) {
         frame_.clear();
-        session_.restore();
-        std::exit(exitStatusFor(events));
+        throw ForcedEnd{exitStatusFor(events), "", false};
     }
     if (events & static_cast<unsigned>(TerminalEvent::Suspend)) {
         frame_.clear();
@@ -170,16 +177,11 @@ void TerminalOutput::flush(int cursorRow, int cursorCol) {
 }
 
 void TerminalOutput::write(const std::string& frame) {
-    std::size_t done = 0;
-    while (!broken_ && done < frame.size()) {
-        const ssize_t n = ::write(session_.outputFd(), frame.data() + done, frame.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            broken_ = true;  // the terminal is gone: the game plays on to its end unseen
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const int error = writeAll(session_.outputFd(), frame);
+    if (error == 0) return;
+    // A terminal refuses writes with EIO once its line has hung up.
+    if (error == EIO) throw hangup();
+    throw writeFailure("cannot write to the terminal", error);
 }
 
 TerminalInput::TerminalInput(TerminalSession& session, int fd) : session_(session), fd_(fd) {}
@@ -199,7 +201,6 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
             }
             return {Next::Status::Key, *key};
         }
-        if (ended_) return {Next::Status::End};
         host.flushOutput();
 
         int timeout = -1;
@@ -214,8 +215,7 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
         const int ready = ::poll(fds, session_.wakeFd() >= 0 ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            ended_ = true;
-            continue;
+            throw readFailure(fd_, errno);
         }
         if (ready == 0) {
             if (auto key = decoder_.expire()) return {Next::Status::Key, *key};
@@ -225,25 +225,26 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
             session_.drainWake();
             host.flushOutput();  // the output acts on what the signal asked
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            char bytes[256];
-            const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) {
-                ended_ = true;
-                continue;
-            }
-            buffer_.assign(bytes, static_cast<std::size_t>(n));
-            position_ = 0;
-        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) readKeys();
     }
+}
+
+// In raw mode a read waits for at least one byte, so nothing read means the line has hung
+// up; Ctrl-D, the keyboard's own end of input, arrives as a key.
+void TerminalInput::readKeys() {
+    char bytes[256];
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n == 0 || (n < 0 && errno == EIO)) throw hangup();
+    if (n < 0) throw readFailure(fd_, errno);
+    buffer_.assign(bytes, static_cast<std::size_t>(n));
+    position_ = 0;
 }
 
 KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(keyPollMilliseconds);
     for (;;) {
         const Next next = nextKey(host, deadline);
-        if (next.status == Next::Status::End) return KeyPoll::End;
         if (next.status == Next::Status::Quiet) return KeyPoll::None;
         if (next.key.kind == KeyKind::EndOfInput) return KeyPoll::End;
         if (next.key.kind != KeyKind::Redraw) return KeyPoll::Key;
@@ -255,7 +256,6 @@ std::optional<std::string> TerminalInput::readLine(LineEditorHost& host) {
     editor_.reset();
     for (;;) {
         const Next next = nextKey(host, std::nullopt);
-        if (next.status == Next::Status::End) return std::nullopt;
         if (next.status == Next::Status::Quiet) continue;
         switch (editor_.apply(next.key, host)) {
             case LineEditor::Outcome::Editing:

@@ -63,7 +63,6 @@ class TerminalOutput : public OutputDevice {
     int modelCol_ = 1;
     int visibleRows_ = textRows;
     int visibleCols_ = screenCols;
-    bool broken_ = false;
 };
 
 // The keyboard of a real terminal in raw mode, with the game's own line editor.
@@ -85,11 +84,13 @@ class TerminalInput final : public InputDevice {
   private:
     using Clock = std::chrono::steady_clock;
     struct Next {
-        enum class Status { Key, Quiet, End } status;
+        enum class Status { Key, Quiet } status;
         KeyEvent key{};
     };
-    // The next key; Quiet when the deadline passed first, End at end of input.
+    // The next key; Quiet when the deadline passed first. A hangup or a failed read ends
+    // the program.
     Next nextKey(LineEditorHost& host, std::optional<Clock::time_point> deadline);
+    void readKeys();
 
     TerminalSession& session_;
     int fd_;
@@ -97,7 +98,6 @@ class TerminalInput final : public InputDevice {
     LineEditor editor_;
     std::string buffer_;
     std::size_t position_ = 0;
-    bool ended_ = false;
 };
 
 }  // namespace quirdal

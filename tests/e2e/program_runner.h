@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/vt_screen.h"
 
@@ -25,10 +26,21 @@ struct PlainRun {
     int status = -1;  // the exit status; 128 + the signal when killed by one; -1 when it hung
 };
 
+// Starts the program with these descriptors as its standard input, output and error (-1
+// leaves that one closed) and with these arguments.
+pid_t startProgram(int in, int out, int err, const std::vector<std::string>& args = {});
+// Waits for a program started so: its status as PlainRun has it; one still running at the
+// limit is killed and gives -1.
+int waitProgram(pid_t pid, Seconds limit = Seconds(30));
+
+// Reads a program's standard output and error into `run` until both end or the time runs
+// out, then closes them. `onOutput` sees the output after each piece arrives; false closes
+// the output there, as a reader that goes away.
+void collectOutput(int out, int err, PlainRun& run, Seconds limit,
+                   const std::function<bool(std::string&)>& onOutput = nullptr);
+
 // Runs the program with `input` as its standard input (a file, as `quirdal < script`).
-// With `firstLineOnly` its output is read up to the first line end and then closed, as
-// `quirdal < script | head -1` does.
-PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
+PlainRun runPlain(std::string_view input);
 
 // The program on a pseudo-terminal. A small session leader stands between the test and
 // the program, as a shell does: the program is a foreground job whose process group is
@@ -55,6 +67,8 @@ class PtyProgram {
     bool waitStopped(Seconds limit = Seconds(15));
     void resize(int rows, int cols);
     void signal(int sig);
+    // The terminal goes away, as when its window is closed: the program's line hangs up.
+    void hangUp();
 
     // The terminal modes now, and as they were before the program started.
     termios modes() const;
