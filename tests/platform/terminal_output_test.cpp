@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "console/screen.h"
 #include "e2e/vt_screen.h"
 #include "platform/terminal_backend.h"
+#include "support/forced_end.h"
 
 namespace quirdal {
 namespace {
@@ -181,6 +183,55 @@ TEST(TerminalOutput, EachFlushIsOneWriteDrawnWithTheCursorHidden) {
     output.flush(model.row(), model.col());
     ASSERT_EQ(output.frames.size(), 3u);
     EXPECT_NE(output.frames[2].find('\a'), std::string::npos);
+}
+
+// A very long answer echoed from a file, with no wait in between, goes out in frames of
+// bounded size, which together still draw the screen.
+TEST(TerminalOutput, AnEndlessRunOfTextIsSentInBoundedFrames) {
+    SizedTerminal terminal(24, 80);
+    TerminalSession session(-1, terminal.fd());
+    CapturedOutput output(session);
+    Screen model(output);
+    model.clear();
+    for (int i = 0; i < 2'000'000; ++i)
+        model.put(static_cast<unsigned char>('A' + i % 26));
+    output.flush(model.row(), model.col());
+    ASSERT_GT(output.frames.size(), 2u);
+    for (const std::string& frame : output.frames)
+        EXPECT_LT(frame.size(), 300'000u);
+    VtScreen vt(24, 80);
+    vt.feed(output.fresh());
+    expectMirrors(vt, model, 24, 80);
+}
+
+// The terminal refusing what is written: a line that hung up ends the program as SIGHUP
+// does, any other failure with its cause.
+TEST(TerminalOutput, AFailedWriteEndsTheProgram) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    close(master);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* name;
+        int fd;
+        int status;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"hung up", slave, 129, ""},
+          Case{"full", full, 1, "cannot write to the terminal: No space left on device"}}) {
+        SCOPED_TRACE(c.name);
+        TerminalSession session(-1, c.fd);
+        TerminalOutput output(session);
+        output.put(1, 1, Cell{'A', 7, 0});
+        const auto end = testing::forcedEndOf([&] { output.flush(1, 2); });
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->status, c.status);
+        EXPECT_EQ(end->message, c.message);
+    }
+    close(slave);
+    close(full);
 }
 
 TEST(TerminalOutput, ColoursAreRealColours) {
