@@ -144,6 +144,12 @@ PlainRun runPlain(std::string_view input) {
 }
 
 PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
+    : PtyProgram(rows, cols, std::move(script), false) {}
+
+PtyProgram::PtyProgram(int rows, int cols, ClosedInput)
+    : PtyProgram(rows, cols, std::nullopt, true) {}
+
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script, bool inputClosed)
     : screen_(rows, cols) {
     const int in = script ? scriptFile(*script) : -1;
     winsize size{};
@@ -170,7 +176,11 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(slave_, getpid());
             defaultSignals();
-            dup2(in >= 0 ? in : slave_, STDIN_FILENO);
+            if (inputClosed) {
+                close(STDIN_FILENO);
+            } else {
+                dup2(in >= 0 ? in : slave_, STDIN_FILENO);
+            }
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
             if (slave_ > STDERR_FILENO) close(slave_);

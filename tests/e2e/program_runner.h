@@ -49,6 +49,9 @@ class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
     PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
+    // Standard input closed (`quirdal <&-` in a terminal).
+    struct ClosedInput {};
+    PtyProgram(int rows, int cols, ClosedInput);
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -80,6 +83,7 @@ class PtyProgram {
     pid_t pid() const { return program_; }
 
   private:
+    PtyProgram(int rows, int cols, std::optional<std::string> script, bool inputClosed);
     bool readSome(int timeoutMs);
 
     int master_ = -1;

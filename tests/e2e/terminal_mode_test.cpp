@@ -399,6 +399,19 @@ TEST(TerminalHangup, EndsAsForSighup) {
     }
 }
 
+// With no standard input at all, nothing the program opens may take its place: reading the
+// answers fails as it would from any closed descriptor, and the terminal is given back.
+TEST(TerminalModes, NoStandardInputIsAFailedRead) {
+    PtyProgram p(24, 80, PtyProgram::ClosedInput{});
+    EXPECT_EQ(p.waitExit(), 1);
+    EXPECT_NE(p.output().find("quirdal: cannot read the answers: Bad file descriptor"),
+              std::string::npos)
+        << p.output();
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    EXPECT_TRUE(p.screen().cursorVisible());
+    EXPECT_EQ(p.screen().scrollBottom(), 24);
+}
+
 TEST(TerminalModes, CursorLeftBelowTheGameScreenOfATallTerminal) {
     PtyProgram p(30, 80);
     ASSERT_TRUE(p.waitFor(titleShown)) << p.output();
