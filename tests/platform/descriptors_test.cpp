@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <csignal>
 #include <string>
 #include <thread>
+
+#include "support/pseudo_terminal.h"
 
 namespace quirdal {
 namespace {
@@ -83,18 +84,17 @@ TEST(ReadSome, WaitsOnANonBlockingPipeForTheAnswer) {
 
 // A read that fails on a terminal whose line has gone is the hangup, not a failure.
 TEST(HungUp, OnlyATerminalWhoseLineIsGone) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    EXPECT_FALSE(hungUp(slave));
+    testing::PseudoTerminal terminal;
+    ASSERT_GE(terminal.fd(), 0);
+    EXPECT_FALSE(hungUp(terminal.fd()));
     Pipe pipe;
     EXPECT_FALSE(hungUp(pipe.fds[0])) << "no terminal at all";
     EXPECT_EQ(readFailure(pipe.fds[0], EIO).status, 1);
-    close(master);
-    EXPECT_TRUE(hungUp(slave));
-    const ForcedEnd line = readFailure(slave, EIO);
+    terminal.hangUp();
+    EXPECT_TRUE(hungUp(terminal.fd()));
+    const ForcedEnd line = readFailure(terminal.fd(), EIO);
     EXPECT_EQ(line.status, 129);
     EXPECT_EQ(line.message, "");
-    close(slave);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // that hangs up or a read that fails ends the program without it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,6 +13,7 @@
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
 #include "support/forced_end.h"
+#include "support/pseudo_terminal.h"
 
 namespace quirdal {
 namespace {
@@ -22,7 +22,7 @@ enum class Source { EndedPipe, HungUpTerminal, Directory };
 enum class Reader { Stream, Keyboard };
 
 // A descriptor to read the answers from, of each kind.
-int openSource(Source source) {
+int openSource(Source source, testing::PseudoTerminal& terminal) {
     switch (source) {
         case Source::EndedPipe: {
             int fds[2];
@@ -30,12 +30,9 @@ int openSource(Source source) {
             close(fds[1]);
             return fds[0];
         }
-        case Source::HungUpTerminal: {
-            int master = -1, slave = -1;
-            if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
-            close(master);
-            return slave;
-        }
+        case Source::HungUpTerminal:
+            terminal.hangUp();
+            return dup(terminal.fd());
         case Source::Directory:
             return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
@@ -60,7 +57,8 @@ TEST(ProgramEnding, OnlyTheEndOfInputSaysTheFarewell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int fd = openSource(c.source);
+        testing::PseudoTerminal terminal;
+        const int fd = openSource(c.source, terminal);
         ASSERT_GE(fd, 0);
         TerminalSession session(-1, -1);
         std::unique_ptr<InputDevice> input;

@@ -1,7 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,34 +11,13 @@
 #include "e2e/vt_screen.h"
 #include "platform/terminal_backend.h"
 #include "support/forced_end.h"
+#include "support/pseudo_terminal.h"
 
 namespace quirdal {
 namespace {
 
+using testing::PseudoTerminal;
 using testing::VtScreen;
-
-// A pseudo-terminal of a given size, only for the size the output measures.
-class SizedTerminal {
-  public:
-    SizedTerminal(int rows, int cols) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        ioctl(master_, TIOCSWINSZ, &size);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    }
-    ~SizedTerminal() {
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    int fd() const { return slave_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-};
 
 // The frames the output would send, kept instead.
 class CapturedOutput final : public TerminalOutput {
@@ -103,7 +80,7 @@ class TerminalMirror : public ::testing::TestWithParam<std::pair<int, int>> {};
 // checked against the model at every flush.
 TEST_P(TerminalMirror, FollowsTheModelCellForCell) {
     const auto [rows, cols] = GetParam();
-    SizedTerminal terminal(rows, cols);
+    PseudoTerminal terminal(rows, cols);
     ASSERT_GE(terminal.fd(), 0);
     TerminalSession session(-1, terminal.fd());
     CapturedOutput output(session);
@@ -188,7 +165,7 @@ TEST(TerminalOutput, EachFlushIsOneWriteDrawnWithTheCursorHidden) {
 // A very long answer echoed from a file, with no wait in between, goes out in frames of
 // bounded size, which together still draw the screen.
 TEST(TerminalOutput, AnEndlessRunOfTextIsSentInBoundedFrames) {
-    SizedTerminal terminal(24, 80);
+    PseudoTerminal terminal(24, 80);
     TerminalSession session(-1, terminal.fd());
     CapturedOutput output(session);
     Screen model(output);
@@ -207,9 +184,8 @@ TEST(TerminalOutput, AnEndlessRunOfTextIsSentInBoundedFrames) {
 // The terminal refusing what is written: a line that hung up ends the program as SIGHUP
 // does, any other failure with its cause.
 TEST(TerminalOutput, AFailedWriteEndsTheProgram) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    close(master);
+    PseudoTerminal line;
+    line.hangUp();
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     struct Case {
@@ -219,7 +195,7 @@ TEST(TerminalOutput, AFailedWriteEndsTheProgram) {
         std::string message;
     };
     for (const Case& c :
-         {Case{"hung up", slave, 129, ""},
+         {Case{"hung up", line.fd(), 129, ""},
           Case{"full", full, 1, "cannot write to the terminal: No space left on device"}}) {
         SCOPED_TRACE(c.name);
         TerminalSession session(-1, c.fd);
@@ -230,7 +206,6 @@ TEST(TerminalOutput, AFailedWriteEndsTheProgram) {
         EXPECT_EQ(end->status, c.status);
         EXPECT_EQ(end->message, c.message);
     }
-    close(slave);
     close(full);
 }
 
@@ -244,7 +219,7 @@ TEST(TerminalOutput, ColoursAreRealColours) {
 TEST(TerminalOutput, RedrawPaintsEverythingFromTheModel) {
     for (const auto& [rows, cols] : {std::make_pair(24, 80), std::make_pair(12, 40)}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-        SizedTerminal terminal(rows, cols);
+        PseudoTerminal terminal(rows, cols);
         TerminalSession session(-1, terminal.fd());
         CapturedOutput output(session);
         Screen model(output);
