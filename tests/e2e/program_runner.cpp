@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace quirdal::testing {
@@ -143,13 +144,15 @@ PlainRun runPlain(std::string_view input) {
     return run;
 }
 
-PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
-    : PtyProgram(rows, cols, std::move(script), false) {}
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
+                       std::optional<std::string> term)
+    : PtyProgram(rows, cols, std::move(script), std::move(term), false) {}
 
 PtyProgram::PtyProgram(int rows, int cols, ClosedInput)
-    : PtyProgram(rows, cols, std::nullopt, true) {}
+    : PtyProgram(rows, cols, std::nullopt, "xterm", true) {}
 
-PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script, bool inputClosed)
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
+                       std::optional<std::string> term, bool inputClosed)
     : screen_(rows, cols) {
     const int in = script ? scriptFile(*script) : -1;
     winsize size{};
@@ -176,6 +179,11 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script, bo
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(slave_, getpid());
             defaultSignals();
+            if (term) {
+                setenv("TERM", term->c_str(), 1);
+            } else {
+                unsetenv("TERM");
+            }
             if (inputClosed) {
                 close(STDIN_FILENO);
             } else {
@@ -323,6 +331,21 @@ bool PtyProgram::setModes(const termios& modes) {
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 }  // namespace quirdal::testing

@@ -48,7 +48,9 @@ PlainRun runPlain(std::string_view input);
 class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
-    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
+    // The program's TERM is `term`, or unset for nullopt.
+    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
+               std::optional<std::string> term = "xterm");
     // Standard input closed (`quirdal <&-` in a terminal).
     struct ClosedInput {};
     PtyProgram(int rows, int cols, ClosedInput);
@@ -83,7 +85,8 @@ class PtyProgram {
     pid_t pid() const { return program_; }
 
   private:
-    PtyProgram(int rows, int cols, std::optional<std::string> script, bool inputClosed);
+    PtyProgram(int rows, int cols, std::optional<std::string> script,
+               std::optional<std::string> term, bool inputClosed);
     bool readSome(int timeoutMs);
 
     int master_ = -1;
@@ -98,5 +101,11 @@ class PtyProgram {
 
 // Compares what matters of two sets of terminal modes.
 bool sameModes(const termios& a, const termios& b);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+// How many times `part` occurs in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 }  // namespace quirdal::testing

@@ -16,10 +16,7 @@ class PseudoTerminal {
     explicit PseudoTerminal(int rows = 24, int cols = 80) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        ioctl(master_, TIOCSWINSZ, &size);
+        resize(rows, cols);
         slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     ~PseudoTerminal() {
@@ -30,6 +27,12 @@ class PseudoTerminal {
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     int fd() const { return slave_; }
+    void resize(int rows, int cols) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
     void hangUp() {
         if (master_ >= 0) close(master_);
         master_ = -1;
