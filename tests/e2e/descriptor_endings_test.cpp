@@ -100,53 +100,76 @@ class Feeder {
     std::thread thread_;
 };
 
-PlainRun run(const Row& row) {
-    std::signal(SIGPIPE, SIG_IGN);  // the feeder notices the program gone as EPIPE
-    int in = -1, feed = -1, master = -1;
-    switch (row.in) {
+// One standard stream: the program's end, and the test's (-1 where there is none).
+struct Stream {
+    int program = -1;
+    int test = -1;
+};
+
+// A pipe: `programReads` gives the program its read end and the test its write end.
+Stream pipeStream(bool programReads) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    return programReads ? Stream{fds[0], fds[1]} : Stream{fds[1], fds[0]};
+}
+
+// Standard input; the test's end is the feeder's pipe, or the far end of the terminal.
+Stream inputFor(In in) {
+    Stream stream;
+    switch (in) {
         case In::Voyage:
         case In::Endless:
-        case In::LateNonBlocking: {
-            int fds[2];
-            if (pipe2(fds, O_CLOEXEC) != 0) return {};
-            in = fds[0];
-            feed = fds[1];
-            if (row.in == In::LateNonBlocking) fcntl(in, F_SETFL, O_NONBLOCK);
+            return pipeStream(true);
+        case In::LateNonBlocking:
+            stream = pipeStream(true);
+            fcntl(stream.program, F_SETFL, O_NONBLOCK);
             break;
-        }
         case In::Closed:
             break;
         case In::Directory:
-            in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            stream.program = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             break;
         case In::HangingUpTerminal:
-            if (openpty(&master, &in, nullptr, nullptr, nullptr) != 0) return {};
-            fcntl(master, F_SETFD, FD_CLOEXEC);
+            if (openpty(&stream.test, &stream.program, nullptr, nullptr, nullptr) != 0) return {};
+            fcntl(stream.test, F_SETFD, FD_CLOEXEC);
             break;
     }
-    int out = -1, reader = -1;
-    switch (row.out) {
+    return stream;
+}
+
+// Standard output; the test's end is the reader's.
+Stream outputFor(Out out) {
+    Stream stream;
+    switch (out) {
         case Out::Pipe:
-        case Out::SlowNonBlocking:
         case Out::GoneAfter100:
-        case Out::GoneAtOnce: {
-            int fds[2];
-            if (pipe2(fds, O_CLOEXEC) != 0) return {};
-            reader = fds[0];
-            out = fds[1];
-            if (row.out == Out::SlowNonBlocking) fcntl(out, F_SETFL, O_NONBLOCK);
-            if (row.out == Out::GoneAtOnce) {
-                close(reader);
-                reader = -1;
-            }
+            return pipeStream(false);
+        case Out::SlowNonBlocking:
+            stream = pipeStream(false);
+            fcntl(stream.program, F_SETFL, O_NONBLOCK);
             break;
-        }
+        case Out::GoneAtOnce:
+            stream = pipeStream(false);
+            close(stream.test);
+            stream.test = -1;
+            break;
         case Out::DiskFull:
-            out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            stream.program = open("/dev/full", O_WRONLY | O_CLOEXEC);
             break;
         case Out::Closed:
             break;
     }
+    return stream;
+}
+
+PlainRun run(const Row& row) {
+    std::signal(SIGPIPE, SIG_IGN);  // the feeder notices the program gone as EPIPE
+    const Stream input = inputFor(row.in);
+    const Stream output = outputFor(row.out);
+    const bool terminal = row.in == In::HangingUpTerminal;
+    int master = terminal ? input.test : -1;
+    const int feed = terminal ? -1 : input.test;
+    const int in = input.program, out = output.program, reader = output.test;
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return {};
 
