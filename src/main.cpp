@@ -20,6 +20,7 @@
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
 #include "platform/command_line.h"
+#include "platform/descriptors.h"
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
 
@@ -220,7 +221,6 @@ int playTranscriptWithKeyboard() {
 }
 
 int play(const std::string& recordTo) {
-    quirdal::ignoreBrokenPipeSignal();
     if (!startRecordedJournal(recordTo)) return 1;
     quirdal::TerminalSize size;
     int status = 0;
@@ -265,7 +265,6 @@ int resumeWith(quirdal::Journal& journal) {
     quirdal::TerminalSize size;
     const Shown shown = howShown(size);
     if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
-    quirdal::ignoreBrokenPipeSignal();
     std::optional<TerminalDevices> terminal;
     std::optional<TranscriptKeyboard> keyboard;
     std::optional<quirdal::PlainFileOutput> output;
@@ -329,7 +328,6 @@ int replay(const std::string& path) {
     return usingJournal("replay", path, journal, [&] {
         journal = quirdal::loadJournal(path);
         quirdal::verifyJournal(journal, runGame);
-        quirdal::ignoreBrokenPipeSignal();
         quirdal::TerminalSize size;
         if (howShown(size) == Shown::GameScreen) {
             if (!fitsTheGame(size)) return 1;
@@ -344,6 +342,13 @@ int replay(const std::string& path) {
     });
 }
 
+// Standard output for --help, --version and the log of voyages, checked as the transcript is.
+int printOut(const std::string& text, std::string_view what) {
+    if (const int error = quirdal::writeAll(STDOUT_FILENO, text))
+        return quirdal::finish(quirdal::writeFailure(what, error));
+    return 0;
+}
+
 // --voyages: the log of voyages kept in the state directory.
 int listVoyages() {
     const std::string directory = quirdal::stateDirectory();
@@ -351,40 +356,36 @@ int listVoyages() {
         std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
         return 1;
     }
-    const std::string log = quirdal::voyageLog(directory);
-    if (std::fwrite(log.data(), 1, log.size(), stdout) != log.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "quirdal: cannot write the log of voyages: %s\n",
-                     std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return printOut(quirdal::voyageLog(directory), "cannot write the log of voyages");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    quirdal::holdClosedStandardDescriptors();
+    quirdal::ignoreBrokenPipeSignal();
     const quirdal::CommandLine line =
         quirdal::parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case quirdal::CommandLine::Action::Help:
-            std::printf(
-                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
-                "%.*s\n"
-                "Without arguments the game starts. In a terminal it plays full screen;\n"
-                "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
-                "plain transcript. With input from a pipe or a file it reads one answer\n"
-                "a line, so it can be scripted.\n\n"
-                "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
-                "can be taken up again if it is cut short:\n"
-                "  --record FILE    keep the journal in FILE (any game, scripted too)\n"
-                "  --resume [FILE]  go on with the latest interrupted voyage, or FILE's\n"
-                "  --replay FILE    play a journal back\n"
-                "  --voyages        list the voyages kept\n",
-                static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
-            return 0;
+            return printOut(
+                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n" +
+                    std::string(quirdal::usageLine) +
+                    "\n"
+                    "Without arguments the game starts. In a terminal it plays full screen;\n"
+                    "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+                    "plain transcript. With input from a pipe or a file it reads one answer\n"
+                    "a line, so it can be scripted.\n\n"
+                    "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
+                    "can be taken up again if it is cut short:\n"
+                    "  --record FILE    keep the journal in FILE (any game, scripted too)\n"
+                    "  --resume [FILE]  go on with the latest interrupted voyage, or FILE's\n"
+                    "  --replay FILE    play a journal back\n"
+                    "  --voyages        list the voyages kept\n",
+                "cannot write the help");
         case quirdal::CommandLine::Action::Version:
-            std::printf("quirdal %s\n", QUIRDAL_VERSION);
-            return 0;
+            return printOut(std::string("quirdal ") + QUIRDAL_VERSION + "\n",
+                            "cannot write the version");
         case quirdal::CommandLine::Action::Refuse:
             std::fprintf(stderr, "quirdal: %s\n", line.refusal.c_str());
             std::fwrite(quirdal::usageLine.data(), 1, quirdal::usageLine.size(), stderr);
@@ -392,13 +393,23 @@ int main(int argc, char** argv) {
         case quirdal::CommandLine::Action::Voyages:
             return listVoyages();
         case quirdal::CommandLine::Action::Replay:
-            return replay(line.journal);
         case quirdal::CommandLine::Action::Resume:
         case quirdal::CommandLine::Action::Play:
             break;
     }
     // Registered before the terminal's own restore, so it runs after it.
     std::atexit(tellJournalNotice);
-    if (line.action == quirdal::CommandLine::Action::Resume) return resume(line.journal);
-    return play(line.journal);
+    try {
+        switch (line.action) {
+            case quirdal::CommandLine::Action::Replay:
+                return replay(line.journal);
+            case quirdal::CommandLine::Action::Resume:
+                return resume(line.journal);
+            default:
+                return play(line.journal);
+        }
+    } catch (const quirdal::ForcedEnd& end) {
+        // Unwound this far, the terminal session has been given back already.
+        return quirdal::finish(end);
+    }
 }

@@ -4,9 +4,19 @@
 
 namespace quirdal {
 
+namespace {
+// Text waiting for the next flush is written once it grows this large, so a very long
+// answer line passes through in pieces instead of being held whole.
+constexpr std::size_t pendingLimit = 64 * 1024;
+}  // namespace
+
 void PlainOutput::put(int, int, const Cell& cell) {
     appendUtf8(pending_, cp437ToUnicode(cell.ch));
     ++column_;
+    if (pending_.size() >= pendingLimit) {
+        write(pending_);
+        pending_.clear();
+    }
 }
 
 void PlainOutput::newLine() {

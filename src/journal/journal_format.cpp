@@ -96,9 +96,9 @@ JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, 
     event.reach = event.text.size();
     if (!reach.empty()) {
         long typed = 0;
-        if (!readCount(reach, static_cast<long>(maxAnswerLength), typed) ||
+        if (!readCount(reach, 1L << 31, typed) ||
             static_cast<std::size_t>(typed) <= event.text.size())
-            refuse(line, "an answer typed further than a line can be");
+            refuse(line, "an answer that reached less than its length");
         event.reach = static_cast<std::size_t>(typed);
     }
     return event;

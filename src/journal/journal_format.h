@@ -31,7 +31,8 @@ struct JournalEvent {
     // Key: when the key was pressed, the start of a mission.
     std::time_t time = 0;
     Question question = Question::Other;
-    // Answer: the line as the game received it (code page 437, no control characters).
+    // Answer: the line as the player saw it typed (code page 437, no control characters): the
+    // answer the game received, or for a line longer than any answer, the whole of it.
     std::string text;
     // Answer: the longest the line grew while it was typed. Typing that wrapped past the
     // bottom row scrolled the screen, and taking it back did not scroll it back.

@@ -11,26 +11,36 @@ namespace quirdal {
 
 namespace {
 
-// The host as a typing device sees it, measuring how long the line grew on the way.
+// The host as a typing device sees it: the line as shown while it is typed, and how long it
+// grew on the way. A line beyond any answer's length is kept only in part: its journal then
+// does not replay, but memory stays bounded however long the line.
 class TypingHost final : public LineEditorHost {
   public:
     explicit TypingHost(LineEditorHost& host) : host_(host) {}
     void echo(unsigned char ch) override {
         host_.echo(ch);
+        if (length_ == shown_.size() && shown_.size() < longestKept)
+            shown_ += static_cast<char>(ch);
         reach_ = std::max(reach_, ++length_);
     }
     void eraseLast() override {
         host_.eraseLast();
-        if (length_ > 0) --length_;
+        if (length_ == 0) return;
+        if (length_ == shown_.size()) shown_.pop_back();
+        --length_;
     }
     void ringBell() override { host_.ringBell(); }
     void redrawScreen() override { host_.redrawScreen(); }
     void flushOutput() override { host_.flushOutput(); }
     const Console* console() const override { return host_.console(); }
+    const std::string& shown() const { return shown_; }
     std::size_t reach() const { return reach_; }
+
+    static constexpr std::size_t longestKept = 65536;
 
   private:
     LineEditorHost& host_;
+    std::string shown_;
     std::size_t length_ = 0;
     std::size_t reach_ = 0;
 };
@@ -77,7 +87,10 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host) {
     TypingHost typing(host);
     std::optional<std::string> line = live_ ? live_->readLine(typing) : std::nullopt;
     if (line) {
-        answer.text = removeControlCharacters(*line);
+        // What the player saw typed: the echo of a device that shows the line as it comes
+        // (the line editor, or a stream's whole line however long), otherwise the line the
+        // console then shows.
+        answer.text = live_->echoesWhileTyping() ? typing.shown() : removeControlCharacters(*line);
         answer.reach = std::max(typing.reach(), answer.text.size());
         answer.check = answerCheck(answer.check, answer.text, answer.reach);
         writer_.append(eventLine(answer));

@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string script = "kn\na\nS\nL\nD\nC\n5\nX\n500\nI\n0.5\nS\nE\n";
+// A dozen commands, and an answer longer than any the game takes (refused and asked again).
+const std::string script =
+    "kn\na\nS\n" + std::string(300, 'x') + "\nL\nD\nC\n5\nX\n500\nI\n0.5\nS\nE\n";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,7 +42,7 @@ std::vector<fs::path> journalsIn(const std::string& stateHome) {
 
 PlainRun run(std::vector<std::string> arguments, const std::string& input = "",
              const std::string& stateHome = "") {
-    return runPlain(input, false, {std::move(arguments), stateHome});
+    return runPlain(input, {std::move(arguments), stateHome});
 }
 
 TEST(VoyageJournal, APlainGameRecordedReplaysByteForByte) {
@@ -71,13 +73,17 @@ TEST(VoyageJournal, APlainResumeWritesTheWholeVoyage) {
     const fs::path dir = privateDirectory();
     const PlainRun played = run({"--record", (dir / "whole.journal").string()}, script);
     const std::string whole = readFile(dir / "whole.journal");
-    // Cut after the sixth command (S L D C 5 X), in the middle of the next line.
-    std::size_t at = whole.find("\ncommand ");
-    for (int i = 0; i < 6; ++i)
+    // Cut in the middle of the line after the eighth answer; the answers after it come from
+    // standard input.
+    std::size_t at = whole.find("\nanswer ");
+    for (int i = 0; i < 8; ++i)
         at = whole.find("\n", at + 1);
     writeFile(dir / "cut.journal", whole.substr(0, at + 5));
-    const PlainRun resumed =
-        run({"--resume", (dir / "cut.journal").string()}, "500\nI\n0.5\nS\nE\n");
+    const std::vector<std::string> answers = linesOf(script.substr(1));
+    std::string rest;
+    for (std::size_t i = 8; i < answers.size(); ++i)
+        rest += answers[i] + "\n";
+    const PlainRun resumed = run({"--resume", (dir / "cut.journal").string()}, rest);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(resumed.out, played.out);
     EXPECT_EQ(readFile(dir / "cut.journal").substr(readFile(dir / "cut.journal").size() - 5),
