@@ -37,8 +37,8 @@ std::string Console::readAnswer() {
     flush();
     std::optional<std::string> line = input_.readLine(*this);
     if (!line) {
+        // The goodbye that follows writes this line end with its own text.
         if (screen_.col() != 1) endLine();
-        flush();
         throw EndOfInput{};
     }
     if (!input_.echoesWhileTyping()) printText(removeControlCharacters(*line));
@@ -91,7 +91,7 @@ bool Console::keyWaiting() {
 }
 
 void Console::tone(int frequency, int ticks) {
-    flush();
+    showBeforeDelay();
     output_.tone(frequency, ticks);
 }
 
@@ -113,12 +113,12 @@ void Console::alert(std::string_view message) {
 }
 
 void Console::shortPause() {
-    flush();
+    showBeforeDelay();
     output_.pause(shortPauseMilliseconds);
 }
 
 void Console::cruiserPause() {
-    flush();
+    showBeforeDelay();
     output_.pause(shortPauseMilliseconds * 2 / 5);
 }
 

@@ -82,11 +82,12 @@ class Console final : private LineEditorHost {
     void cruiserPause();
 
     // Everything printed so far reaches the player (the console also flushes before every
-    // wait on its own).
+    // wait for input on its own, and shows the screen before every tone and pause).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
   private:
     std::string readAnswer();
+    void showBeforeDelay() { output_.showBeforeDelay(screen_.row(), screen_.col()); }
     void invalidEntry();
     template <typename Parse>
     auto ask(std::string_view prompt, Parse parse);

@@ -47,10 +47,14 @@ class OutputDevice {
         (void)cells, (void)cursorRow, (void)cursorCol;
     }
     virtual void bell() {}
+    // The game is about to spend time without reading (a tone, a pause): a screen shows
+    // what has been written first, so the player sees it while the tone sounds.
+    virtual void showBeforeDelay(int cursorRow, int cursorCol) { flush(cursorRow, cursorCol); }
     // A tone of `frequency` Hz for `ticks` clock ticks of 1/18.2 s; returns once sounded.
     virtual void tone(int frequency, int ticks) { (void)frequency, (void)ticks; }
     virtual void pause(int milliseconds) { (void)milliseconds; }
-    // Everything written so far reaches the player; called before every wait.
+    // Everything written so far reaches the player; called before every wait for input
+    // and at the end.
     virtual void flush(int cursorRow, int cursorCol) { (void)cursorRow, (void)cursorCol; }
 };
 

@@ -10,6 +10,10 @@ namespace quirdal {
 // no escape sequences, no bell, no colour; tones and pauses take no time. Cursor moves
 // become line ends and blanks, so the transcript reads like the screen. Where the text goes
 // is the subclass's: a descriptor, or memory for the tests.
+//
+// The text is held until the game is about to wait for input, or ends: nobody watches a
+// transcript while it is written, so a tone or a pause writes nothing, and a script's
+// reader still has every prompt before the game waits for its answer.
 class PlainOutput : public OutputDevice {
   public:
     void put(int row, int col, const Cell& cell) override;
@@ -18,6 +22,7 @@ class PlainOutput : public OutputDevice {
     void cleared(const Cell& blank) override;
     void cursorMoved(int fromRow, int fromCol, int toRow, int toCol) override;
     void erased(int row, int col, const Cell& blank) override;
+    void showBeforeDelay(int, int) override {}
     void flush(int cursorRow, int cursorCol) override;
 
   protected:
