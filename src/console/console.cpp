@@ -23,14 +23,16 @@ void Console::setCursor(std::optional<int> row, std::optional<int> col) {
 }
 
 void Console::printText(std::string_view text) {
-    for (char c : text)
-        screen_.put(static_cast<unsigned char>(c));
+    screen_.putText(text);
 }
 
 void Console::tabTo(int col) {
     if (screen_.col() > col) endLine();
-    while (screen_.col() < col)
-        screen_.put(' ');
+    if (screen_.col() < col) {
+        static constexpr std::string_view blanks(
+            "                                                                                ");
+        printText(blanks.substr(0, static_cast<std::size_t>(col - screen_.col())));
+    }
 }
 
 std::string Console::readAnswer() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quirdal {
 
@@ -28,6 +29,12 @@ class OutputDevice {
     virtual ~OutputDevice() = default;
     // A character was written at (row, col).
     virtual void put(int row, int col, const Cell& cell) = 0;
+    // Characters in the same colours were written from (row, col) on, within the row.
+    virtual void putText(int row, int col, std::string_view text, unsigned char fg,
+                         unsigned char bg) {
+        for (char c : text)
+            put(row, col++, Cell{static_cast<unsigned char>(c), fg, bg});
+    }
     // The cursor went on to the next row after a character in column 80.
     virtual void wrapped() {}
     // endLine moved the cursor to the start of the next row.

@@ -17,6 +17,8 @@ namespace quirdal {
 class PlainOutput : public OutputDevice {
   public:
     void put(int row, int col, const Cell& cell) override;
+    void putText(int row, int col, std::string_view text, unsigned char fg,
+                 unsigned char bg) override;
     void wrapped() override { newLine(); }
     void lineEnded() override { newLine(); }
     void cleared(const Cell& blank) override;
@@ -30,6 +32,7 @@ class PlainOutput : public OutputDevice {
     virtual void write(const std::string& text) = 0;
 
   private:
+    void append(std::string_view text);
     void newLine();
 
     std::string pending_;
