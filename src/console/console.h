@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +48,10 @@ class Console final : private LineEditorHost {
         printNumber(second);
     }
     void tabTo(int col);
-    void printFormatted(std::string_view mask, const std::vector<FormatItem>& items) {
+    void printFormatted(std::string_view mask, std::span<const FormatItem> items) {
+        printText(formatMasked(mask, items));
+    }
+    void printFormatted(std::string_view mask, std::initializer_list<FormatItem> items) {
         printText(formatMasked(mask, items));
     }
 
