@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,7 +39,7 @@ int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     return quirdal::runProgram(game);
 }
 
-// Output to a pipe or a file: a plain transcript, answers read line by line.
+// Neither a game screen nor a keyboard: a plain transcript, answers read line by line.
 int playPlain() {
     quirdal::PlainFileOutput output(STDOUT_FILENO);
     quirdal::StreamInput input(STDIN_FILENO);
@@ -69,13 +71,45 @@ int playInTerminal(quirdal::TerminalSize size) {
     return status;
 }
 
+// The keyboard's own terminal, for showing what is typed beside the transcript; -1 when it
+// cannot be written (the answers are then shown only once entered).
+int keyboardEcho() {
+    const char* name = ttyname(STDIN_FILENO);
+    return name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Output to a pipe or a file, or to a terminal that draws no game screen, with a keyboard:
+// the plain transcript, and the keys read one by one by the game itself, so the title takes
+// one key and each answer is shown once, with the line editing of the game screen.
+int playTranscriptWithKeyboard() {
+    quirdal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+    if (!session.enterRawMode(quirdal::TerminalSession::Keyboard::Keys)) return playPlain();
+    session.installSignalHandlers();
+    const int echo = keyboardEcho();
+    quirdal::PlainFileOutput output(STDOUT_FILENO);
+    quirdal::TerminalInput input(session, STDIN_FILENO, quirdal::TerminalInput::Output::Transcript,
+                                 echo);
+    const int status = runGame(output, input);
+    session.restore();
+    if (echo >= 0) close(echo);
+    return status;
+}
+
+// Cursor moves and colours are trusted to a terminal that names its type; an unset or empty
+// TERM, or "dumb" (an editor's shell buffer, a serial line), gets the plain transcript.
+bool drawsGameScreen() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
 int play() {
     quirdal::ignoreBrokenPipeSignal();
-    if (isatty(STDOUT_FILENO)) {
+    if (isatty(STDOUT_FILENO) && drawsGameScreen()) {
         if (auto size = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
             return playInTerminal(*size);
         }
     }
+    if (isatty(STDIN_FILENO)) return playTranscriptWithKeyboard();
     return playPlain();
 }
 
@@ -90,8 +124,9 @@ int main(int argc, char** argv) {
                 "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
                 "%.*s\n"
                 "Without arguments the game starts. In a terminal it plays full screen;\n"
-                "with output to a pipe or file it writes a plain transcript and reads\n"
-                "its answers line by line, so it can be scripted.\n",
+                "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+                "plain transcript. With input from a pipe or a file it reads one answer\n"
+                "a line, so it can be scripted.\n",
                 static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
             return 0;
         case quirdal::CommandLine::Action::Version:

@@ -16,8 +16,43 @@ namespace {
 constexpr unsigned repaintEvents =
     static_cast<unsigned>(TerminalEvent::Resume) | static_cast<unsigned>(TerminalEvent::Resize);
 
+// The keys that stand for a signal, as a terminal's own line discipline would send it.
+std::optional<TerminalEvent> signalledBy(KeyKind kind) {
+    switch (kind) {
+        case KeyKind::Interrupt:
+            return TerminalEvent::Interrupt;
+        case KeyKind::Quit:
+            return TerminalEvent::Quit;
+        case KeyKind::Suspend:
+            return TerminalEvent::Suspend;
+        default:
+            return std::nullopt;
+    }
+}
+
 const char* const hideCursor = "\x1b[?25l";
 const char* const showCursor = "\x1b[?25h";
+
+// Appends `text` to `lines` in lines of at most `width` characters, broken between words; a
+// word wider than that is cut where the width ends.
+void wrapWords(const std::string& text, std::size_t width, std::vector<std::string>& lines) {
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        for (; word.size() > width; word.erase(0, width))
+            lines.push_back(word.substr(0, width));
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+}
+
 }  // namespace
 
 TerminalOutput::TerminalOutput(TerminalSession& session) : session_(session) {
@@ -30,18 +65,21 @@ std::string TerminalOutput::colourSequence(int foreground, int background) {
     return "\x1b[0;" + std::to_string(fg) + ';' + std::to_string(bg) + 'm';
 }
 
-// The game screen's frame: the scroll region (it homes the cursor) and the normal colours.
+// The game screen's frame: the scroll region (it homes the cursor) and the normal colours;
+// or, in a window too small for it, the notice.
 void TerminalOutput::begin() {
-    const TerminalSize size = session_.size();
-    visibleRows_ = std::min(textRows, size.rows);
-    visibleCols_ = std::min(screenCols, size.cols);
     startFrame();
     fg_ = bg_ = -1;
-    useColours(7, 0);
-    // A region needs two rows; a terminal of one row scrolls whole.
-    if (visibleRows_ >= 2) frame_ += "\x1b[1;" + std::to_string(visibleRows_) + 'r';
     row_ = col_ = 0;
     session_.screenStarted();
+    const TerminalSize size = session_.size();
+    noticeShown_ = size.rows < textRows || size.cols < screenCols;
+    if (noticeShown_) {
+        showSmallWindowNotice();
+        return;
+    }
+    useColours(7, 0);
+    frame_ += "\x1b[1;" + std::to_string(textRows) + 'r';
 }
 
 void TerminalOutput::startFrame() {
@@ -65,7 +103,7 @@ void TerminalOutput::useColours(int foreground, int background) {
 void TerminalOutput::put(int row, int col, const Cell& cell) {
     shown_[row - 1][col - 1] = cell;
     blank_ = Cell{' ', cell.fg, cell.bg};
-    if (!visible(row, col)) return;
+    if (!visible()) return;
     startFrame();
     moveTo(row, col);
     useColours(cell.fg, cell.bg);
@@ -78,18 +116,18 @@ void TerminalOutput::put(int row, int col, const Cell& cell) {
 void TerminalOutput::scrolled() {
     std::move(shown_.begin() + 1, shown_.begin() + textRows, shown_.begin());
     shown_[textRows - 1].fill(blank_);
+    if (!visible()) return;
     startFrame();
     useColours(blank_.fg, blank_.bg);
-    moveTo(visibleRows_, 1);
+    moveTo(textRows, 1);
     frame_ += '\n';
-    // A terminal shorter than the game screen scrolled a row into view that it never showed.
-    if (visibleRows_ < textRows) paintRow(visibleRows_);
 }
 
 void TerminalOutput::cleared(const Cell& blank) {
     for (auto& line : shown_)
         line.fill(blank);
     blank_ = blank;
+    if (!visible()) return;
     startFrame();
     useColours(blank.fg, blank.bg);
     frame_ += "\x1b[H\x1b[2J";
@@ -103,24 +141,57 @@ void TerminalOutput::redraw(const ScreenCells& cells, int cursorRow, int cursorC
     repaint();
 }
 
-// Everything again: the whole terminal blanked, then every cell of the game screen that
-// fits, each in its colours.
+// Everything again: the whole terminal blanked, then every cell of the game screen, each in
+// its colours.
 void TerminalOutput::repaint() {
     begin();
+    if (!visible()) return;
     frame_ += "\x1b[H\x1b[2J";
     row_ = col_ = 1;
-    for (int row = 1; row <= visibleRows_; ++row)
+    for (int row = 1; row <= textRows; ++row)
         paintRow(row);
 }
 
 void TerminalOutput::paintRow(int row) {
-    for (int col = 1; col <= visibleCols_; ++col) {
+    for (int col = 1; col <= screenCols; ++col) {
         const Cell& cell = shown_[row - 1][col - 1];
         moveTo(row, col);
         useColours(cell.fg, cell.bg);
         appendUtf8(frame_, cp437ToUnicode(cell.ch));
         col_ = col < session_.size().cols ? col + 1 : 0;
     }
+}
+
+std::vector<std::string> TerminalOutput::smallWindowNotice(TerminalSize size) {
+    const std::string sentences[] = {
+        "The game needs a window of at least " + std::to_string(screenCols) + " columns and " +
+            std::to_string(textRows) + " rows.",
+        "This one has " + std::to_string(size.cols) + " columns and " + std::to_string(size.rows) +
+            " rows.",
+        "Make it larger to play on.",
+    };
+    const auto width = static_cast<std::size_t>(std::max(1, size.cols));
+    std::vector<std::string> lines;
+    for (const std::string& sentence : sentences)
+        wrapWords(sentence, width, lines);
+    const auto rows = static_cast<std::size_t>(std::max(1, size.rows));
+    if (lines.size() > rows) lines.resize(rows);
+    return lines;
+}
+
+// The whole window blanked in the game's colours, the notice in its middle, the cursor
+// hidden: the terminal shows nothing else until it is large enough again.
+void TerminalOutput::showSmallWindowNotice() {
+    const TerminalSize size = session_.size();
+    useColours(7, 0);
+    frame_ += "\x1b[r\x1b[H\x1b[2J";
+    const std::vector<std::string> lines = smallWindowNotice(size);
+    int row = std::max(1, (size.rows - static_cast<int>(lines.size())) / 2 + 1);
+    for (const std::string& line : lines) {
+        moveTo(row++, std::max(1, (size.cols - static_cast<int>(line.size())) / 2 + 1));
+        frame_ += line;
+    }
+    row_ = col_ = 0;
 }
 
 void TerminalOutput::bell() {
@@ -159,9 +230,9 @@ void TerminalOutput::flush(int cursorRow, int cursorCol) {
     modelRow_ = cursorRow;
     modelCol_ = cursorCol;
     serviceEvents();
-    if (frame_.empty() && row_ == modelRow_ && col_ == modelCol_) return;
+    if (frame_.empty() && (!visible() || (row_ == modelRow_ && col_ == modelCol_))) return;
     startFrame();
-    if (visible(modelRow_, modelCol_)) {
+    if (visible()) {
         moveTo(modelRow_, modelCol_);
         frame_ += showCursor;
     }
@@ -182,7 +253,90 @@ void TerminalOutput::write(const std::string& frame) {
     }
 }
 
-TerminalInput::TerminalInput(TerminalSession& session, int fd) : session_(session), fd_(fd) {}
+namespace {
+
+// The answer being typed, shown on the keyboard's own terminal beside a transcript. It is
+// brought up to date only when the keyboard is about to wait, so that a line arriving whole
+// (pasted, or sent at Enter by an editor's shell buffer) is never shown but by the
+// transcript.
+class AsideEcho final : public LineEditorHost {
+  public:
+    AsideEcho(int fd, LineEditorHost& game) : fd_(fd), game_(game) {}
+
+    void echo(unsigned char ch) override { line_ += static_cast<char>(ch); }
+    void eraseLast() override {
+        if (!line_.empty()) line_.pop_back();
+    }
+    void ringBell() override { send("\a"); }
+    void redrawScreen() override { game_.redrawScreen(); }
+    void flushOutput() override {
+        game_.flushOutput();
+        std::size_t same = 0;
+        while (same < shown_.size() && same < line_.size() && shown_[same] == line_[same])
+            ++same;
+        std::string change;
+        for (std::size_t i = same; i < shown_.size(); ++i)
+            change += "\b \b";
+        for (std::size_t i = same; i < line_.size(); ++i)
+            appendUtf8(change, cp437ToUnicode(static_cast<unsigned char>(line_[i])));
+        send(change);
+        shown_ = line_;
+    }
+    // Enter: the transcript shows the answer from here on.
+    void takeBack() {
+        line_.clear();
+        std::string change;
+        for (std::size_t i = 0; i < shown_.size(); ++i)
+            change += "\b \b";
+        send(change);
+        shown_.clear();
+    }
+
+  private:
+    // What cannot be shown is only not shown: the answer itself is the transcript's.
+    void send(const std::string& bytes) {
+        std::size_t done = 0;
+        while (fd_ >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    int fd_;
+    LineEditorHost& game_;
+    std::string line_;
+    std::string shown_;
+};
+
+}  // namespace
+
+TerminalInput::TerminalInput(TerminalSession& session, int fd, Output output, int echoFd)
+    : session_(session), fd_(fd), output_(output), echoFd_(echoFd) {}
+
+void TerminalInput::settle(LineEditorHost& host) {
+    host.flushOutput();
+    if (output_ == Output::Transcript) actOnSignals();
+}
+
+// Beside a transcript: an ending gives the terminal back and leaves the shell a line of its
+// own; a stop gives the terminal back until the program is continued.
+void TerminalInput::actOnSignals() {
+    const unsigned events = session_.takeEvents();
+    if (events & endingEvents) {
+        session_.restore();
+        if (echoFd_ >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(echoFd_, "\n", 1);
+        }
+        std::exit(exitStatusFor(events));
+    }
+    if (events & static_cast<unsigned>(TerminalEvent::Suspend)) {
+        session_.suspend();
+    } else if (events & static_cast<unsigned>(TerminalEvent::Resume)) {
+        session_.reassertRawMode();
+    }
+}
 
 TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
                                            std::optional<Clock::time_point> deadline) {
@@ -190,17 +344,16 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
         while (position_ < buffer_.size()) {
             const auto key = decoder_.feed(static_cast<unsigned char>(buffer_[position_++]));
             if (!key) continue;
-            // Ctrl-C and Ctrl-Z act as their signals would; the output acts on them.
-            if (key->kind == KeyKind::Interrupt || key->kind == KeyKind::Suspend) {
-                session_.post(key->kind == KeyKind::Interrupt ? TerminalEvent::Interrupt
-                                                              : TerminalEvent::Suspend);
-                host.flushOutput();
+            // Ctrl-C, Ctrl-\ and Ctrl-Z act as their signals would; the output acts on them.
+            if (const auto event = signalledBy(key->kind)) {
+                session_.post(*event);
+                settle(host);
                 continue;
             }
             return {Next::Status::Key, *key};
         }
         if (ended_) return {Next::Status::End};
-        host.flushOutput();
+        settle(host);
 
         int timeout = -1;
         if (deadline) {
@@ -223,7 +376,7 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
         }
         if (fds[1].revents & POLLIN) {
             session_.drainWake();
-            host.flushOutput();  // the output acts on what the signal asked
+            settle(host);  // the output, or the keyboard, acts on what the signal asked
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
             char bytes[256];
@@ -240,7 +393,9 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
 }
 
 KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(keyPollMilliseconds);
+    std::optional<Clock::time_point> deadline;
+    if (output_ == Output::GameScreen)
+        deadline = Clock::now() + std::chrono::milliseconds(keyPollMilliseconds);
     for (;;) {
         const Next next = nextKey(host, deadline);
         if (next.status == Next::Status::End) return KeyPoll::End;
@@ -252,6 +407,14 @@ KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
 }
 
 std::optional<std::string> TerminalInput::readLine(LineEditorHost& host) {
+    if (output_ == Output::GameScreen) return editLine(host);
+    AsideEcho aside(echoFd_, host);
+    std::optional<std::string> line = editLine(aside);
+    aside.takeBack();
+    return line;
+}
+
+std::optional<std::string> TerminalInput::editLine(LineEditorHost& host) {
     editor_.reset();
     for (;;) {
         const Next next = nextKey(host, std::nullopt);

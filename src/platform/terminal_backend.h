@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/devices.h"
 #include "platform/speaker.h"
@@ -16,6 +17,8 @@ namespace quirdal {
 // follows the screen model cell by cell (the program wraps at column 80 itself); output is
 // gathered into one frame, drawn with the cursor hidden, and sent in one write at flush.
 // Signals recorded by the session are acted on at flush, the point before every wait.
+// A window too small for the game screen shows a notice of the size it needs instead, and
+// the game screen again once it has that size; the game plays on meanwhile, unseen.
 class TerminalOutput : public OutputDevice {
   public:
     explicit TerminalOutput(TerminalSession& session);
@@ -33,6 +36,10 @@ class TerminalOutput : public OutputDevice {
     // is 37, 15 bright white is 97; backgrounds 40..47 and 100..107).
     static std::string colourSequence(int foreground, int background);
 
+    // The small-window notice as it is shown in a window of `size`: its lines, each within
+    // the width, as many as the rows hold.
+    static std::vector<std::string> smallWindowNotice(TerminalSize size);
+
   protected:
     // Sends one frame to the terminal.
     virtual void write(const std::string& frame);
@@ -45,7 +52,8 @@ class TerminalOutput : public OutputDevice {
     void repaint();
     void paintRow(int row);
     void serviceEvents();
-    bool visible(int row, int col) const { return row <= visibleRows_ && col <= visibleCols_; }
+    void showSmallWindowNotice();
+    bool visible() const { return !noticeShown_; }
 
     TerminalSession& session_;
     Speaker speaker_;
@@ -61,21 +69,33 @@ class TerminalOutput : public OutputDevice {
     Cell blank_{};
     int modelRow_ = 1;
     int modelCol_ = 1;
-    int visibleRows_ = textRows;
-    int visibleCols_ = screenCols;
+    // The window is too small for the game screen: the notice is up and nothing of the game
+    // is drawn until the window is large enough again.
+    bool noticeShown_ = false;
     bool broken_ = false;
 };
 
-// The keyboard of a real terminal in raw mode, with the game's own line editor.
+// The keyboard of a real terminal, read key by key, with the game's own line editor.
+//
+// For the game screen (raw mode), the typed characters are echoed on the screen model and
+// the output acts on the signals the session records.
+//
+// For a transcript (a pipe, a file, or a terminal that draws no game screen), the answer
+// being typed is shown on the keyboard's own terminal (`echoFd`) and taken back at Enter,
+// for the transcript then shows it after its prompt, once; and the keyboard acts on the
+// signals itself, the transcript having no part in them.
 class TerminalInput final : public InputDevice {
   public:
-    TerminalInput(TerminalSession& session, int fd);
+    enum class Output { GameScreen, Transcript };
+    TerminalInput(TerminalSession& session, int fd, Output output = Output::GameScreen,
+                  int echoFd = -1);
 
-    // Waits at most a few hundredths of a second, so the title screen's number keeps
-    // changing while the process sleeps.
+    // On the game screen, waits at most a few hundredths of a second, so the title
+    // screen's number keeps changing while the process sleeps. With a transcript it waits
+    // for the key: every pass of the title would be a line of its own there.
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
-    bool echoesWhileTyping() const override { return true; }
+    bool echoesWhileTyping() const override { return output_ == Output::GameScreen; }
 
     static constexpr int keyPollMilliseconds = 30;
     // How long the rest of an escape sequence may take to arrive before what came is
@@ -90,9 +110,15 @@ class TerminalInput final : public InputDevice {
     };
     // The next key; Quiet when the deadline passed first, End at end of input.
     Next nextKey(LineEditorHost& host, std::optional<Clock::time_point> deadline);
+    std::optional<std::string> editLine(LineEditorHost& host);
+    // Everything shown, and what the signals asked done, before the keyboard waits.
+    void settle(LineEditorHost& host);
+    void actOnSignals();
 
     TerminalSession& session_;
     int fd_;
+    Output output_;
+    int echoFd_;
     KeyDecoder decoder_;
     LineEditor editor_;
     std::string buffer_;

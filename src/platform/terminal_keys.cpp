@@ -85,6 +85,12 @@ std::optional<KeyEvent> KeyDecoder::ground(unsigned char byte) {
             return KeyEvent{KeyKind::Enter, 0};
         case 12:
             return KeyEvent{KeyKind::Redraw, 0};
+        case 21:
+            return KeyEvent{KeyKind::EraseLine, 0};
+        case 23:
+            return KeyEvent{KeyKind::EraseWord, 0};
+        case 28:
+            return KeyEvent{KeyKind::Quit, 0};
         case 26:
             return KeyEvent{KeyKind::Suspend, 0};
         default:
@@ -114,10 +120,14 @@ LineEditor::Outcome LineEditor::apply(const KeyEvent& key, LineEditorHost& host)
         case KeyKind::Enter:
             return Outcome::Done;
         case KeyKind::Backspace:
-            if (!line_.empty()) {
-                line_.pop_back();
-                host.eraseLast();
-            }
+            takeBackLast(host);
+            break;
+        case KeyKind::EraseLine:
+            while (!line_.empty())
+                takeBackLast(host);
+            break;
+        case KeyKind::EraseWord:
+            takeBackWord(host);
             break;
         case KeyKind::EndOfInput:
             if (line_.empty()) return Outcome::End;
@@ -126,11 +136,26 @@ LineEditor::Outcome LineEditor::apply(const KeyEvent& key, LineEditorHost& host)
             host.redrawScreen();
             break;
         case KeyKind::Interrupt:
+        case KeyKind::Quit:
         case KeyKind::Suspend:
         case KeyKind::Ignored:
             break;
     }
     return Outcome::Editing;
+}
+
+void LineEditor::takeBackLast(LineEditorHost& host) {
+    if (line_.empty()) return;
+    line_.pop_back();
+    host.eraseLast();
+}
+
+// As a terminal's own word erase: the blanks after the word go with it.
+void LineEditor::takeBackWord(LineEditorHost& host) {
+    while (!line_.empty() && line_.back() == ' ')
+        takeBackLast(host);
+    while (!line_.empty() && line_.back() != ' ')
+        takeBackLast(host);
 }
 
 }  // namespace quirdal

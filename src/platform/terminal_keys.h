@@ -12,9 +12,12 @@ enum class KeyKind {
     Text,        // a character code page 437 holds (in `ch`)
     Enter,       // CR or LF (an LF right after a CR is the same Enter)
     Backspace,   // DEL or Ctrl-H
+    EraseLine,   // Ctrl-U: the whole answer typed so far
+    EraseWord,   // Ctrl-W: the last word, and the blanks after it
     EndOfInput,  // Ctrl-D
     Redraw,      // Ctrl-L
     Interrupt,   // Ctrl-C
+    Quit,        // Ctrl-\ (as SIGQUIT)
     Suspend,     // Ctrl-Z
     Ignored,     // any other control key, escape sequence or character the code page lacks
 };
@@ -57,12 +60,15 @@ class LineEditor {
   public:
     enum class Outcome { Editing, Done, End };
 
-    // Applies one key. Interrupt and Suspend are the caller's: here they change nothing.
+    // Applies one key. Interrupt, Quit and Suspend are the caller's: here they change nothing.
     Outcome apply(const KeyEvent& key, LineEditorHost& host);
     const std::string& line() const { return line_; }
     void reset() { line_.clear(); }
 
   private:
+    void takeBackLast(LineEditorHost& host);
+    void takeBackWord(LineEditorHost& host);
+
     std::string line_;
 };
 

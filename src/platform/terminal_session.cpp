@@ -115,18 +115,22 @@ void TerminalSession::installSignalHandlers() {
         sigaction(signal, &action, nullptr);
 }
 
-bool TerminalSession::enterRawMode() {
+bool TerminalSession::enterRawMode(Keyboard keyboard) {
     wantRaw_ = true;
+    keyboard_ = keyboard;
     if (raw_) return true;
     if (::tcgetattr(inputFd_, &original_) != 0) return false;
     termios raw = original_;
-    // Every key reaches the program as it is typed: no echo, no line discipline, no
-    // signals from Ctrl-C or Ctrl-Z (the program handles them and gives the terminal back
-    // first), no flow control, no output processing.
-    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~OPOST;
-    raw.c_cflag |= CS8;
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
+    // Every key reaches the program as it is typed, with no echo and no line discipline.
+    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+    if (keyboard == Keyboard::Raw) {
+        // Nor signals from Ctrl-C or Ctrl-Z (the program handles them and gives the
+        // terminal back first), flow control or output processing.
+        raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+        raw.c_oflag &= ~OPOST;
+        raw.c_cflag |= CS8;
+        raw.c_lflag &= ~ISIG;
+    }
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) return false;
@@ -196,7 +200,7 @@ void TerminalSession::suspend() {
     sigaction(SIGTSTP, &previous, nullptr);
     recordedEvents.fetch_and(~static_cast<unsigned>(TerminalEvent::Resume));
     drainWake();
-    if (wantRaw) enterRawMode();
+    if (wantRaw) enterRawMode(keyboard_);
     remeasure();
 }
 

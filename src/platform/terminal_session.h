@@ -45,9 +45,13 @@ class TerminalSession {
     void remeasure();
 
     void installSignalHandlers();
-    // Saves the input terminal's modes and switches it to raw mode; the restore is
+    // How the keyboard is taken. Raw, for the game screen: every byte as it is typed, the
+    // program drawing everything itself. Keys, for output that is a transcript: each key as
+    // it is typed and no echo, while the terminal keeps its signal keys and its line ends.
+    enum class Keyboard { Raw, Keys };
+    // Saves the input terminal's modes and switches the keyboard over; the restore is
     // registered to run at exit.
-    bool enterRawMode();
+    bool enterRawMode(Keyboard keyboard = Keyboard::Raw);
     // After a stop the program did not make itself (SIGSTOP), the shell may have changed the
     // modes: raw mode is set again if the program had it.
     void reassertRawMode();
@@ -82,6 +86,7 @@ class TerminalSession {
     termios rawModes_{};
     bool raw_ = false;
     bool wantRaw_ = false;
+    Keyboard keyboard_ = Keyboard::Raw;
     bool screenActive_ = false;
 };
 

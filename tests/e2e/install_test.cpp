@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,14 +30,6 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 struct Outcome {
@@ -131,7 +125,7 @@ TEST_F(InstalledGame, ShowsItsOwnInstructionsFromAnotherDirectory) {
     // A first line of our own proves that this copy, and no other, is the one shown.
     const std::string text = "Marker line of the temporary install\n" + readFile(instructions());
     writeFile(instructions(), text);
-    const std::vector<std::string> lines = splitLines(text);
+    const std::vector<std::string> lines = quirdal::testing::linesOf(text);
     ASSERT_GT(lines.size(), 20u) << "the file fills more than one page";
     const fs::path elsewhere = *root_ / "elsewhere";
     fs::create_directory(elsewhere);

@@ -12,14 +12,6 @@
 namespace quirdal::testing {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The characters of a UTF-8 line, so that columns can be counted.
 std::u32string charactersOf(const std::string& line) {
     std::u32string out;

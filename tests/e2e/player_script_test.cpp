@@ -14,14 +14,6 @@
 namespace quirdal::testing {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The first line at or after `from` that matches `pattern` in full, or the end.
 std::size_t findMatch(const std::vector<std::string>& lines, const std::regex& pattern,
                       std::size_t from = 0) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace quirdal::testing {
@@ -124,7 +125,8 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly) {
     return run;
 }
 
-PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
+                       std::optional<std::string> term)
     : screen_(rows, cols) {
     const int in = script ? scriptFile(*script) : -1;
     winsize size{};
@@ -147,6 +149,11 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script)
             std::signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(slave_, getpid());
             defaultSignals();
+            if (term) {
+                setenv("TERM", term->c_str(), 1);
+            } else {
+                unsetenv("TERM");
+            }
             dup2(in >= 0 ? in : slave_, STDIN_FILENO);
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
@@ -285,6 +292,21 @@ bool PtyProgram::setModes(const termios& modes) {
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 }  // namespace quirdal::testing

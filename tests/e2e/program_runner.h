@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/vt_screen.h"
 
@@ -36,7 +37,9 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
 class PtyProgram {
   public:
     // With `script`, standard input is a file holding it (`quirdal < script` in a terminal).
-    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt);
+    // The program's TERM is `term`, or unset for nullopt.
+    PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
+               std::optional<std::string> term = "xterm");
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -80,5 +83,11 @@ class PtyProgram {
 
 // Compares what matters of two sets of terminal modes.
 bool sameModes(const termios& a, const termios& b);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+// How many times `part` occurs in `text`.
+std::size_t occurrences(std::string_view text, std::string_view part);
 
 }  // namespace quirdal::testing

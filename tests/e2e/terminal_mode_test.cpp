@@ -34,13 +34,6 @@ bool promptShown(const VtScreen& s, const std::string& prompt) {
            s.text(s.cursorRow()).rfind(prompt, 0) == 0;
 }
 
-std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 // Plays from the title to the first "Command? " prompt: a key, no instructions, skill A.
 void reachCommandPrompt(PtyProgram& p) {
     ASSERT_TRUE(p.waitFor(titleShown)) << p.output();
@@ -55,7 +48,7 @@ void reachCommandPrompt(PtyProgram& p) {
 // The S command was carried out: one more status panel than `panelsBefore`, then the prompt.
 bool scanShown(PtyProgram& p, std::size_t panelsBefore) {
     return p.waitFor([&](const VtScreen& s) {
-        return count(p.output(), bottomBorder) > panelsBefore && promptShown(s, "Command? ");
+        return occurrences(p.output(), bottomBorder) > panelsBefore && promptShown(s, "Command? ");
     });
 }
 
@@ -151,11 +144,11 @@ TEST(TerminalLineEditor, BackspaceTakesCharactersBackAcrossTheWrap) {
     EXPECT_EQ(s.line(prompt + 1), "");
 
     // The answer holds only what is left: S, the scan.
-    const std::size_t panels = count(p.output(), bottomBorder);
-    const std::size_t lists = count(p.output(), "I=Idle in Space");
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
+    const std::size_t lists = occurrences(p.output(), "I=Idle in Space");
     p.send("S\r");
     EXPECT_TRUE(scanShown(p, panels));
-    EXPECT_EQ(count(p.output(), "I=Idle in Space"), lists);
+    EXPECT_EQ(occurrences(p.output(), "I=Idle in Space"), lists);
 }
 
 TEST(TerminalLineEditor, TakesAtMost255CharactersAndRingsForMore) {
@@ -176,11 +169,11 @@ TEST(TerminalLineEditor, TakesAtMost255CharactersAndRingsForMore) {
     EXPECT_EQ(s.cursorCol(), 25);
 
     // Had the Q been kept the answer would be SQ, no command; it is S.
-    const std::size_t panels = count(p.output(), bottomBorder);
-    const std::size_t lists = count(p.output(), "I=Idle in Space");
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
+    const std::size_t lists = occurrences(p.output(), "I=Idle in Space");
     p.send("\r");
     EXPECT_TRUE(scanShown(p, panels));
-    EXPECT_EQ(count(p.output(), "I=Idle in Space"), lists);
+    EXPECT_EQ(occurrences(p.output(), "I=Idle in Space"), lists);
 }
 
 TEST(TerminalLineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
@@ -198,7 +191,7 @@ TEST(TerminalLineEditor, IgnoresArrowsFunctionKeysAndOtherControls) {
     EXPECT_EQ(s.line(prompt), "Command? S");
     EXPECT_EQ(s.cursorCol(), 11);
 
-    const std::size_t panels = count(p.output(), bottomBorder);
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
     p.send("\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
@@ -217,12 +210,12 @@ TEST(TerminalScreen, CtrlLRedrawsTheSameScreen) {
                now.cursorVisible();
     }));
     // The redraw did not touch the answer.
-    const std::size_t panels = count(p.output(), bottomBorder);
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
     p.send("\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
 
-TEST(TerminalScreen, ResizeRedrawsWhatFits) {
+TEST(TerminalScreen, ResizeRedrawsTheGameScreen) {
     PtyProgram p(24, 80);
     ASSERT_NO_FATAL_FAILURE(reachCommandPrompt(p));
     const auto before = p.screen().snapshot();
@@ -230,21 +223,19 @@ TEST(TerminalScreen, ResizeRedrawsWhatFits) {
     struct Size {
         int rows, cols;
     };
-    for (const Size size : {Size{30, 100}, Size{20, 60}, Size{24, 80}}) {
+    for (const Size size : {Size{30, 100}, Size{24, 80}}) {
         SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
         p.resize(size.rows, size.cols);
         p.screen().scribble();
-        const int rows = std::min(size.rows, 24);
-        const int cols = std::min(size.cols, 80);
         EXPECT_TRUE(p.waitFor([&](const VtScreen& now) {
-            return now.showsRegion(before, rows, cols) && now.blankOutside(rows, cols);
+            return now.showsRegion(before, 24, 80) && now.blankOutside(24, 80);
         }));
-        EXPECT_EQ(p.screen().scrollBottom(), rows);
+        EXPECT_EQ(p.screen().scrollBottom(), 24);
     }
     EXPECT_TRUE(p.waitFor([&](const VtScreen& now) {
         return now.cursorRow() == row && now.cursorCol() == 10 && now.cursorVisible();
     }));
-    const std::size_t panels = count(p.output(), bottomBorder);
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
     p.send("S\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
@@ -280,7 +271,7 @@ TEST(TerminalScreen, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
         EXPECT_EQ(p.screen().scrollBottom(), 24);
     }
 
-    const std::size_t panels = count(p.output(), bottomBorder);
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
     p.send("S\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
@@ -300,7 +291,7 @@ TEST(TerminalScreen, ContinuedAfterAStopItDidNotMakeItTakesRawModeAgain) {
         return now.showsRegion(before, 24, 80) && now.cursorCol() == 10 && now.cursorVisible();
     }));
     EXPECT_EQ(p.modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
-    const std::size_t panels = count(p.output(), bottomBorder);
+    const std::size_t panels = occurrences(p.output(), bottomBorder);
     p.send("S\r");
     EXPECT_TRUE(scanShown(p, panels));
 }
@@ -314,7 +305,7 @@ TEST(TerminalScreen, AnswersFromAFileArePlayedOnTheGameScreen) {
     const int end = s.findRow("Command? E");
     ASSERT_GT(end, 0);
     EXPECT_EQ(s.line(end + 1), "***Goodbye Captain***");
-    EXPECT_EQ(count(p.output(), bottomBorder), 2u);
+    EXPECT_EQ(occurrences(p.output(), bottomBorder), 2u);
     EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
     EXPECT_TRUE(s.cursorVisible());
     EXPECT_EQ(s.scrollBottom(), 24);
@@ -373,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"CtrlDOnAnEmptyAnswer", At::Question, "\x04", 0, 0, true},
                       Ending{"CtrlCAtTheKeyWait", At::Title, "\x03", 0, 130, false},
                       Ending{"CtrlCInAnAnswer", At::Question, "ab\x03", 0, 130, false},
+                      Ending{"CtrlBackslashInAnAnswer", At::Question, "ab\x1c", 0, 131, false},
+                      Ending{"CtrlBackslashAtTheKeyWait", At::Title, "\x1c", 0, 131, false},
                       Ending{"SIGINT", At::Question, nullptr, SIGINT, 130, false},
                       Ending{"SIGTERM", At::Question, nullptr, SIGTERM, 143, false},
                       Ending{"SIGHUP", At::Title, nullptr, SIGHUP, 129, false},
@@ -405,6 +398,35 @@ TEST(TerminalModes, TooSmallATerminalIsLeftUntouched) {
         EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
         EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
     }
+}
+
+// With TERM unset the terminal gets the plain transcript, and the keyboard is still the
+// game's: a stop gives the terminal back as it was, and continuing takes the keys again,
+// with the terminal's own line ends and signal keys left as they were.
+TEST(TranscriptOnATerminal, SuspendGivesTheTerminalBackAndContinueTakesTheKeysAgain) {
+    PtyProgram p(24, 80, std::nullopt, std::nullopt);
+    ASSERT_TRUE(p.waitForRow("                        Push a key to start")) << p.output();
+    p.send("k");
+    ASSERT_TRUE(p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
+    const termios keys = p.modes();
+    EXPECT_EQ(keys.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(keys.c_lflag & ISIG, p.originalModes().c_lflag & ISIG);
+    EXPECT_EQ(keys.c_oflag, p.originalModes().c_oflag);
+
+    p.send("\x1a");
+    ASSERT_TRUE(p.waitStopped());
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    p.signal(SIGCONT);
+    p.pump(Seconds(0.2));
+    EXPECT_TRUE(sameModes(p.modes(), keys));
+
+    p.send("n\r");
+    ASSERT_TRUE(p.waitFor([](const VtScreen& s) { return promptShown(s, skillPrompt); }));
+    EXPECT_GT(p.screen().findRow(instructionsQuestion + "n"), 0);
+    p.send("\x04");
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ TEST(KeyDecoder, BytesBecomeKeys) {
         {"Ctrl-L", "\x0c", {key(KeyKind::Redraw)}},
         {"Ctrl-C", "\x03", {key(KeyKind::Interrupt)}},
         {"Ctrl-Z", "\x1a", {key(KeyKind::Suspend)}},
+        {"Ctrl-\\", "\x1c", {key(KeyKind::Quit)}},
+        {"Ctrl-U", "\x15", {key(KeyKind::EraseLine)}},
+        {"Ctrl-W", "\x17", {key(KeyKind::EraseWord)}},
         {"Tab and Ctrl-A", "\t\x01", {ignored, ignored}},
         {"arrow up", "\x1b[A", {ignored}},
         {"application arrow", "\x1bOA", {ignored}},
@@ -151,10 +154,30 @@ TEST(LineEditor, EditsTheAnswerAsTheScreenShowsIt) {
          "b\r",
          O::Done, "ab", 0, 1},
         {"an arrow between letters", "a\x1b[Db\r", O::Done, "ab"},
-        {"Ctrl-C and Ctrl-Z are no part of a line",
-         "a\x03\x1a"
+        {"Ctrl-C, Ctrl-\\ and Ctrl-Z are no part of a line",
+         "a\x03\x1c\x1a"
          "b\r",
          O::Done, "ab"},
+        {"Ctrl-U takes back the whole answer",
+         "one two\x15"
+         "S\r",
+         O::Done, "S"},
+        {"Ctrl-U on nothing",
+         "\x15\x15"
+         "a\r",
+         O::Done, "a"},
+        {"Ctrl-W takes back the last word",
+         "3000 wrong\x17"
+         "500\r",
+         O::Done, "3000 500"},
+        {"Ctrl-W takes the blanks after the word with it", "ab cd  \x17\r", O::Done, "ab "},
+        {"Ctrl-W on a single word", "  word\x17\r", O::Done, "  "},
+        {"Ctrl-W twice", "a b c\x17\x17\r", O::Done, "a "},
+        {"Ctrl-W on blanks only",
+         "   \x17"
+         "x\r",
+         O::Done, "x"},
+        {"Ctrl-D after Ctrl-U ends", "abc\x15\x04", O::End, ""},
         {"e acute kept as its code", "caf\xc3\xa9\r", O::Done, "caf\x82"},
         {"255 characters", full + "\r", O::Done, full},
         {"a 256th rings and is dropped", full + "yz\r", O::Done, full, 2},
@@ -233,10 +256,11 @@ TEST_F(KeyboardOverPipe, AnswersAreEditedAndCtrlCIsPassedOn) {
     EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Interrupt));
     EXPECT_GT(host_.flushes, 0);
 
-    type("\x1a");
+    type("\x1c\x1a");
     endInput();
     EXPECT_EQ(input.readLine(host_), std::nullopt) << "end of input";
-    EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Suspend));
+    EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Quit) |
+                                         static_cast<unsigned>(TerminalEvent::Suspend));
 }
 
 }  // namespace

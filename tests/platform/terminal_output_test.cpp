@@ -34,6 +34,12 @@ class SizedTerminal {
         if (master_ >= 0) close(master_);
     }
     int fd() const { return slave_; }
+    void resize(int rows, int cols) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(cols);
+        ioctl(master_, TIOCSWINSZ, &size);
+    }
 
   private:
     int master_ = -1;
@@ -107,8 +113,6 @@ TEST_P(TerminalMirror, FollowsTheModelCellForCell) {
     CapturedOutput output(session);
     Screen model(output);
     VtScreen vt(rows, cols);
-    const int shownRows = std::min(rows, textRows);
-    const int shownCols = std::min(cols, screenCols);
 
     const unsigned char glyphs[] = {'A', 'z', '*', ' ', '<', '>', 201, 205, 186, 187, 130, 1, 127};
     std::uint32_t state = 12345;
@@ -137,15 +141,14 @@ TEST_P(TerminalMirror, FollowsTheModelCellForCell) {
             output.flush(model.row(), model.col());
             vt.feed(output.fresh());
             SCOPED_TRACE("step " + std::to_string(step));
-            expectMirrors(vt, model, shownRows, shownCols);
+            expectMirrors(vt, model, textRows, screenCols);
             if (::testing::Test::HasFailure()) return;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalMirror,
-                         ::testing::Values(std::make_pair(24, 80), std::make_pair(30, 100),
-                                           std::make_pair(20, 60)),
+                         ::testing::Values(std::make_pair(24, 80), std::make_pair(30, 100)),
                          [](const auto& info) {
                              return std::to_string(info.param.second) + "x" +
                                     std::to_string(info.param.first);
@@ -191,7 +194,7 @@ TEST(TerminalOutput, ColoursAreRealColours) {
 }
 
 TEST(TerminalOutput, RedrawPaintsEverythingFromTheModel) {
-    for (const auto& [rows, cols] : {std::make_pair(24, 80), std::make_pair(12, 40)}) {
+    for (const auto& [rows, cols] : {std::make_pair(24, 80), std::make_pair(25, 81)}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
         SizedTerminal terminal(rows, cols);
         TerminalSession session(-1, terminal.fd());
@@ -212,7 +215,112 @@ TEST(TerminalOutput, RedrawPaintsEverythingFromTheModel) {
         output.flush(model.row(), model.col());
         ASSERT_EQ(output.frames.size(), 2u);
         vt.feed(output.fresh());
-        expectMirrors(vt, model, std::min(rows, 24), std::min(cols, 80));
+        expectMirrors(vt, model, textRows, screenCols);
+    }
+}
+
+// The rows of `vt` that hold anything, without their surrounding blanks.
+std::vector<std::string> shownLines(const VtScreen& vt) {
+    std::vector<std::string> lines;
+    for (int r = 1; r <= vt.rows(); ++r) {
+        std::string line = vt.line(r);
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(TerminalOutput, SmallWindowShowsOnlyTheNoticeUntilItIsLargeEnoughAgain) {
+    SizedTerminal terminal(24, 80);
+    TerminalSession session(-1, terminal.fd());
+    CapturedOutput output(session);
+    Screen model(output);
+    VtScreen vt(24, 80);
+    auto type = [&](const std::string& text) {
+        for (char c : text)
+            model.put(static_cast<unsigned char>(c));
+    };
+    model.clear();
+    type("Command? ");
+    output.flush(model.row(), model.col());
+    vt.feed(output.fresh());
+
+    terminal.resize(20, 60);
+    vt.resize(20, 60);
+    session.post(TerminalEvent::Resize);
+    output.flush(model.row(), model.col());
+    vt.feed(output.fresh());
+    const std::vector<std::string> notice = {
+        "The game needs a window of at least 80 columns and 24 rows.",
+        "This one has 60 columns and 20 rows.", "Make it larger to play on."};
+    EXPECT_EQ(shownLines(vt), notice);
+    const int first = vt.findRow(std::string((60 - 59) / 2, ' ') + notice[0]);
+    EXPECT_EQ(first, 9) << "in the middle of the window";
+    EXPECT_EQ(vt.scrollBottom(), 20) << "the whole window scrolls";
+    EXPECT_FALSE(vt.cursorVisible());
+
+    // The game goes on unseen: the answer, a scrolled screen, a clear.
+    vt.scribble(U' ');
+    type("S");
+    model.endLine();
+    for (int line = 0; line < 30; ++line) {
+        type("line " + std::to_string(line));
+        model.endLine();
+    }
+    output.flush(model.row(), model.col());
+    model.clear();
+    type("Command? ");
+    output.flush(model.row(), model.col());
+    vt.feed(output.fresh());
+    EXPECT_TRUE(shownLines(vt).empty()) << "nothing drawn over the notice";
+
+    terminal.resize(23, 100);
+    vt.resize(23, 100);
+    session.post(TerminalEvent::Resize);
+    output.flush(model.row(), model.col());
+    vt.feed(output.fresh());
+    EXPECT_EQ(shownLines(vt), (std::vector<std::string>{
+                                  notice[0], "This one has 100 columns and 23 rows.", notice[2]}))
+        << "the notice again, for the new size";
+
+    terminal.resize(24, 80);
+    vt.resize(24, 80);
+    vt.scribble();
+    session.post(TerminalEvent::Resize);
+    output.flush(model.row(), model.col());
+    vt.feed(output.fresh());
+    expectMirrors(vt, model, textRows, screenCols);
+    EXPECT_EQ(vt.scrollBottom(), textRows);
+}
+
+TEST(TerminalOutput, SmallWindowNoticeKeepsInsideAnyWindow) {
+    const std::string words =
+        "The game needs a window of at least 80 columns and 24 rows. This one has "
+        "%c columns and %r rows. Make it larger to play on.";
+    for (const TerminalSize size :
+         {TerminalSize{23, 80}, TerminalSize{24, 79}, TerminalSize{8, 30}, TerminalSize{3, 12},
+          TerminalSize{1, 200}, TerminalSize{1, 1}, TerminalSize{40, 5}}) {
+        SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+        const std::vector<std::string> lines = TerminalOutput::smallWindowNotice(size);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(size.rows));
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<std::size_t>(size.cols)) << line;
+            EXPECT_FALSE(line.empty());
+            joined += line;
+        }
+        // Read line after line, the notice says the sentences in order (cut short by a
+        // window of too few rows).
+        std::string expected = words;
+        expected.replace(expected.find("%c"), 2, std::to_string(size.cols));
+        expected.replace(expected.find("%r"), 2, std::to_string(size.rows));
+        std::erase(expected, ' ');
+        std::erase(joined, ' ');
+        EXPECT_EQ(expected.rfind(joined, 0), 0u) << joined;
+        if (size.rows * size.cols >= 400) {
+            EXPECT_EQ(joined, expected);
+        }
     }
 }
 
