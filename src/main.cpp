@@ -60,6 +60,7 @@ int playInTerminal(quirdal::TerminalSize size) {
     session.installSignalHandlers();
     const bool keyboard = isatty(STDIN_FILENO) && session.enterRawMode();
     quirdal::TerminalOutput output(session);
+    output.openSpeaker();
     std::unique_ptr<quirdal::InputDevice> input;
     if (keyboard) {
         input = std::make_unique<quirdal::TerminalInput>(session, STDIN_FILENO);
