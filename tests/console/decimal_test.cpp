@@ -70,7 +70,8 @@ TEST(Decimal, ExpansionAgreesWithTheLibraryOverEveryRange) {
             std::bit_cast<float>(static_cast<std::uint32_t>(random()) & 0x7F7FFFFFu);
         check(value);
         // What the game mostly prints: whole numbers, and short fractions of them.
-        const float small = static_cast<float>(random() % 100000) / static_cast<float>(1 << i % 40);
+        const float small =
+            static_cast<float>(random() % 100000) / static_cast<float>(1ull << i % 40);
         if (small != 0.0f) check(small);
     }
 }

@@ -554,9 +554,10 @@ TEST_P(WithoutAServer, TheTitleKeepsItsTimeAndLoadsNothing) {
     ASSERT_NE(maps, "");
     for (const char* library : {"libpulse", "libasound", "libpipewire", "libdbus", "libX11"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
-#if QUIRDAL_LEAN_PROGRAM
-    EXPECT_LT(peakResidentKilobytes(status), 1800) << status;
-#endif
+    // Sanitizers and a shared C++ runtime weigh far more than the game itself.
+    if (QUIRDAL_LEAN_PROGRAM) {
+        EXPECT_LT(peakResidentKilobytes(status), 1800) << status;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, WithoutAServer,
