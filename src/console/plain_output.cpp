@@ -83,6 +83,10 @@ void PlainOutput::cursorMoved(int fromRow, int, int toRow, int toCol) {
 void PlainOutput::erased(int, int, const Cell&) {}
 
 void PlainOutput::flush(int, int) {
+    writePending();
+}
+
+void PlainOutput::writePending() {
     if (pending_.empty()) return;
     write(pending_);
     pending_.clear();

@@ -34,6 +34,8 @@ class PlainOutput : public OutputDevice {
   private:
     void append(std::string_view text);
     void newLine();
+    // Hands the text held so far to write, the one place it leaves.
+    void writePending();
 
     std::string pending_;
     int column_ = 1;
