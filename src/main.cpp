@@ -11,6 +11,7 @@
 
 #include "game/new_game.h"
 #include "platform/command_line.h"
+#include "platform/descriptors.h"
 #include "platform/plain_backend.h"
 #include "platform/terminal_backend.h"
 
@@ -104,7 +105,6 @@ bool drawsGameScreen() {
 }
 
 int play() {
-    quirdal::ignoreBrokenPipeSignal();
     if (isatty(STDOUT_FILENO) && drawsGameScreen()) {
         if (auto size = quirdal::TerminalSession::measure(STDOUT_FILENO)) {
             return playInTerminal(*size);
@@ -114,25 +114,34 @@ int play() {
     return playPlain();
 }
 
+// Standard output for --help and --version, checked as the transcript is.
+int printOut(const std::string& text, std::string_view what) {
+    if (const int error = quirdal::writeAll(STDOUT_FILENO, text))
+        return quirdal::finish(quirdal::writeFailure(what, error));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    quirdal::holdClosedStandardDescriptors();
+    quirdal::ignoreBrokenPipeSignal();
     const quirdal::CommandLine line =
         quirdal::parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (line.action) {
         case quirdal::CommandLine::Action::Help:
-            std::printf(
-                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n"
-                "%.*s\n"
-                "Without arguments the game starts. In a terminal it plays full screen;\n"
-                "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
-                "plain transcript. With input from a pipe or a file it reads one answer\n"
-                "a line, so it can be scripted.\n",
-                static_cast<int>(quirdal::usageLine.size()), quirdal::usageLine.data());
-            return 0;
+            return printOut(
+                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n" +
+                    std::string(quirdal::usageLine) +
+                    "\n"
+                    "Without arguments the game starts. In a terminal it plays full screen;\n"
+                    "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+                    "plain transcript. With input from a pipe or a file it reads one answer\n"
+                    "a line, so it can be scripted.\n",
+                "cannot write the help");
         case quirdal::CommandLine::Action::Version:
-            std::printf("quirdal %s\n", QUIRDAL_VERSION);
-            return 0;
+            return printOut(std::string("quirdal ") + QUIRDAL_VERSION + "\n",
+                            "cannot write the version");
         case quirdal::CommandLine::Action::Refuse:
             std::fprintf(stderr, "quirdal: %s\n", line.refusal.c_str());
             std::fwrite(quirdal::usageLine.data(), 1, quirdal::usageLine.size(), stderr);
@@ -140,5 +149,10 @@ int main(int argc, char** argv) {
         case quirdal::CommandLine::Action::Play:
             break;
     }
-    return play();
+    try {
+        return play();
+    } catch (const quirdal::ForcedEnd& end) {
+        // Unwound this far, the terminal session has been given back already.
+        return quirdal::finish(end);
+    }
 }

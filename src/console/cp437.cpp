@@ -1,5 +1,6 @@
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quirdal {
@@ -96,21 +97,41 @@ Utf8Decoded decodeUtf8(std::string_view bytes) {
 std::string streamTextToCp437(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const Utf8Decoded decoded = decodeUtf8(bytes);
-        if (decoded.length == 0) {
-            out += bytes[0];
-            bytes.remove_prefix(1);
-            continue;
-        }
-        if (decoded.code < 128) {
-            out += static_cast<char>(decoded.code);
-        } else if (auto byte = unicodeToCp437(decoded.code)) {
-            out += static_cast<char>(*byte);
-        }
-        bytes.remove_prefix(decoded.length);
-    }
+    StreamTextDecoder decoder;
+    for (char byte : bytes)
+        if (auto ch = decoder.feed(byte)) out += static_cast<char>(*ch);
+    return out + decoder.finish();
+}
+
+std::optional<unsigned char> StreamTextDecoder::feed(char byte) {
+    // Plain ASCII with nothing held before it is itself, whatever follows.
+    if (count_ == 0 && static_cast<unsigned char>(byte) < 0x80) return byte;
+    held_[count_++] = byte;
+    if (count_ < held_.size()) return std::nullopt;
+    return takeFirst();
+}
+
+std::string StreamTextDecoder::finish() {
+    std::string out;
+    while (count_ > 0)
+        if (auto ch = takeFirst()) out += static_cast<char>(*ch);
     return out;
+}
+
+std::optional<unsigned char> StreamTextDecoder::takeFirst() {
+    const Utf8Decoded decoded = decodeUtf8(std::string_view(held_.data(), count_));
+    std::optional<unsigned char> ch;
+    std::size_t used = 1;
+    if (decoded.length == 0) {
+        ch = static_cast<unsigned char>(held_[0]);
+    } else {
+        used = decoded.length;
+        ch = decoded.code < 128 ? static_cast<unsigned char>(decoded.code)
+                                : unicodeToCp437(decoded.code);
+    }
+    std::copy(held_.begin() + used, held_.begin() + count_, held_.begin());
+    count_ -= used;
+    return ch;
 }
 
 }  // namespace quirdal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,21 @@ Utf8Decoded decodeUtf8(std::string_view bytes);
 // Bytes read from a stream: valid UTF-8 letters that code page 437 holds become their
 // byte, others are dropped; bytes that are not UTF-8 are taken as code page 437 already.
 std::string streamTextToCp437(std::string_view bytes);
+
+// streamTextToCp437 a byte at a time, for text too long to hold whole: the same characters
+// come out, each once no later byte can change it (a sequence is at most four bytes long).
+class StreamTextDecoder {
+  public:
+    // Takes the next byte; returns the character it completes, if any.
+    std::optional<unsigned char> feed(char byte);
+    // The text has ended: the characters still held.
+    std::string finish();
+
+  private:
+    std::optional<unsigned char> takeFirst();
+
+    std::array<char, 4> held_{};
+    std::size_t count_ = 0;
+};
 
 }  // namespace quirdal

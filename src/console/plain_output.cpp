@@ -7,6 +7,12 @@
 
 namespace quirdal {
 
+namespace {
+// Text waiting for the next flush is written once it grows this large, so a very long
+// answer line passes through in pieces instead of being held whole.
+constexpr std::size_t pendingLimit = 64 * 1024;
+}  // namespace
+
 void PlainOutput::put(int, int, const Cell& cell) {
     const char byte = static_cast<char>(cell.ch);
     append(std::string_view(&byte, 1));
@@ -60,6 +66,7 @@ void PlainOutput::append(std::string_view text) {
         out += character.length;
     }
     pending_.resize(static_cast<std::size_t>(out - pending_.data()));
+    if (pending_.size() >= pendingLimit) writePending();
 }
 
 void PlainOutput::newLine() {

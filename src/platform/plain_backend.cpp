@@ -1,46 +1,59 @@
 #include "platform/plain_backend.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
 #include "console/cp437.h"
+#include "console/input_rules.h"
+#include "platform/descriptors.h"
 
 namespace quirdal {
 
-void ignoreBrokenPipeSignal() {
-    std::signal(SIGPIPE, SIG_IGN);
-}
+namespace {
+
+// One answer line as it arrives: each character echoed, control characters removed (as
+// the answer rules would), and no more kept than makes a too-long answer too long.
+class AnswerLine {
+  public:
+    explicit AnswerLine(LineEditorHost& host) : host_(host) {}
+    void add(char byte) {
+        if (auto ch = decoder_.feed(byte)) take(*ch);
+    }
+    std::string finish() {
+        for (char ch : decoder_.finish())
+            take(static_cast<unsigned char>(ch));
+        return std::move(kept_);
+    }
+
+  private:
+    void take(unsigned char ch) {
+        if (ch < 32 || ch == 127) return;
+        host_.echo(ch);
+        if (kept_.size() <= maxAnswerLength) kept_ += static_cast<char>(ch);
+    }
+
+    LineEditorHost& host_;
+    StreamTextDecoder decoder_;
+    std::string kept_;
+};
+
+}  // namespace
 
 void PlainFileOutput::write(const std::string& text) {
-    std::size_t done = 0;
-    while (!broken_ && done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            broken_ = true;  // the reader has gone: the rest is dropped quietly
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = writeAll(fd_, text))
+        throw writeFailure("cannot write the transcript", error);
 }
 
 int StreamInput::nextByte() {
-    if (position_ == buffer_.size()) {
+    if (position_ == filled_) {
         if (ended_) return -1;
-        buffer_.resize(4096);
-        position_ = 0;
-        ssize_t n;
-        do {
-            n = ::read(fd_, buffer_.data(), buffer_.size());
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            buffer_.clear();
+        const long n = readSome(fd_, buffer_.data(), buffer_.size());
+        if (n < 0) throw readFailure(fd_, static_cast<int>(-n));
+        if (n == 0) {
+            // A terminal that hung up reads as the end of input too, but is not one.
+            if (hungUp(fd_)) throw hangup();
             ended_ = true;
             return -1;
         }
-        buffer_.resize(static_cast<std::size_t>(n));
+        position_ = 0;
+        filled_ = static_cast<std::size_t>(n);
     }
     return static_cast<unsigned char>(buffer_[position_++]);
 }
@@ -49,16 +62,15 @@ KeyPoll StreamInput::pollKey(LineEditorHost&) {
     return nextByte() < 0 ? KeyPoll::End : KeyPoll::Key;
 }
 
-std::optional<std::string> StreamInput::readLine(LineEditorHost&) {
-    std::string line;
+std::optional<std::string> StreamInput::readLine(LineEditorHost& host) {
     int byte = nextByte();
     if (byte < 0) return std::nullopt;
+    AnswerLine line(host);
     while (byte >= 0 && byte != '\n') {
-        line += static_cast<char>(byte);
+        line.add(static_cast<char>(byte));
         byte = nextByte();
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return streamTextToCp437(line);
+    return line.finish();
 }
 
 }  // namespace quirdal

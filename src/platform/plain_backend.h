@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "console/devices.h"
@@ -7,12 +8,8 @@
 
 namespace quirdal {
 
-// A reader that goes away ends the output, not the game: writes to a closed pipe fail
-// instead of killing the program.
-void ignoreBrokenPipeSignal();
-
-// Plain output to a file descriptor (standard output). A closed pipe ends nothing here:
-// the game goes on until it ends on its own.
+// Plain output to a file descriptor (standard output). The transcript arrives whole or the
+// program ends: a reader that has gone ends it quietly, any other failure with its cause.
 class PlainFileOutput final : public PlainOutput {
   public:
     explicit PlainFileOutput(int fd) : fd_(fd) {}
@@ -22,23 +19,26 @@ class PlainFileOutput final : public PlainOutput {
 
   private:
     int fd_;
-    bool broken_ = false;
 };
 
-// Input that is not a terminal: the key wait takes one byte, an answer is one line.
+// Input that is not a terminal: the key wait takes one byte, an answer is one line. A line
+// is echoed as it is read and only as much of it is kept as the answer rules can take, so
+// a line of any length passes through in pieces.
 class StreamInput final : public InputDevice {
   public:
     explicit StreamInput(int fd) : fd_(fd) {}
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
+    bool echoesWhileTyping() const override { return true; }
 
   private:
-    // Next byte, or -1 at end of input.
+    // Next byte, or -1 at end of input; a failed read ends the program.
     int nextByte();
 
     int fd_;
-    std::string buffer_;
+    std::array<char, 4096> buffer_{};
     std::size_t position_ = 0;
+    std::size_t filled_ = 0;
     bool ended_ = false;
 };
 

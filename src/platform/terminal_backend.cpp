@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 #include "console/cp437.h"
+#include "platform/descriptors.h"
 
 namespace quirdal {
 
@@ -32,6 +32,10 @@ std::optional<TerminalEvent> signalledBy(KeyKind kind) {
 
 const char* const hideCursor = "\x1b[?25l";
 const char* const showCursor = "\x1b[?25h";
+
+// A frame is sent early once it grows this large: far more than a whole screen, so only a
+// very long answer echoed from a file ever reaches it.
+constexpr std::size_t frameLimit = 256 * 1024;
 
 // Appends `text` to `lines` in lines of at most `width` characters, broken between words; a
 // word wider than that is cut where the width ends.
@@ -110,6 +114,10 @@ void TerminalOutput::put(int row, int col, const Cell& cell) {
     appendUtf8(frame_, cp437ToUnicode(cell.ch));
     // In the terminal's last column the cursor waits to wrap: its place is not known.
     col_ = col < session_.size().cols ? col + 1 : 0;
+    if (frame_.size() >= frameLimit) {
+        write(frame_);
+        frame_.clear();
+    }
 }
 
 // The model moved rows 2..24 up: a line feed at the bottom of the scroll region does the same.
@@ -212,8 +220,7 @@ void TerminalOutput::serviceEvents() {
     if (events == 0) return;
     if (events & endingEvents) {
         frame_.clear();
-        session_.restore();
-        std::exit(exitStatusFor(events));
+        throw ForcedEnd{exitStatusFor(events), "", false};
     }
     if (events & static_cast<unsigned>(TerminalEvent::Suspend)) {
         frame_.clear();
@@ -241,16 +248,11 @@ void TerminalOutput::flush(int cursorRow, int cursorCol) {
 }
 
 void TerminalOutput::write(const std::string& frame) {
-    std::size_t done = 0;
-    while (!broken_ && done < frame.size()) {
-        const ssize_t n = ::write(session_.outputFd(), frame.data() + done, frame.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            broken_ = true;  // the terminal is gone: the game plays on to its end unseen
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const int error = writeAll(session_.outputFd(), frame);
+    if (error == 0) return;
+    // A terminal refuses writes with EIO once its line has hung up.
+    if (error == EIO) throw hangup();
+    throw writeFailure("cannot write to the terminal", error);
 }
 
 namespace {
@@ -325,11 +327,10 @@ void TerminalInput::settle(LineEditorHost& host) {
 void TerminalInput::actOnSignals() {
     const unsigned events = session_.takeEvents();
     if (events & endingEvents) {
-        session_.restore();
         if (echoFd_ >= 0) {
             [[maybe_unused]] const ssize_t n = ::write(echoFd_, "\n", 1);
         }
-        std::exit(exitStatusFor(events));
+        throw ForcedEnd{exitStatusFor(events), "", false};
     }
     if (events & static_cast<unsigned>(TerminalEvent::Suspend)) {
         session_.suspend();
@@ -352,7 +353,6 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
             }
             return {Next::Status::Key, *key};
         }
-        if (ended_) return {Next::Status::End};
         settle(host);
 
         int timeout = -1;
@@ -367,8 +367,7 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
         const int ready = ::poll(fds, session_.wakeFd() >= 0 ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            ended_ = true;
-            continue;
+            throw readFailure(fd_, errno);
         }
         if (ready == 0) {
             if (auto key = decoder_.expire()) return {Next::Status::Key, *key};
@@ -378,18 +377,20 @@ TerminalInput::Next TerminalInput::nextKey(LineEditorHost& host,
             session_.drainWake();
             settle(host);  // the output, or the keyboard, acts on what the signal asked
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-            char bytes[256];
-            const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) {
-                ended_ = true;
-                continue;
-            }
-            buffer_.assign(bytes, static_cast<std::size_t>(n));
-            position_ = 0;
-        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) readKeys();
     }
+}
+
+// A keyboard's read waits for at least one byte, so nothing read means the line has hung
+// up; Ctrl-D, the keyboard's own end of input, arrives as a key.
+void TerminalInput::readKeys() {
+    char bytes[256];
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n == 0 || (n < 0 && errno == EIO)) throw hangup();
+    if (n < 0) throw readFailure(fd_, errno);
+    buffer_.assign(bytes, static_cast<std::size_t>(n));
+    position_ = 0;
 }
 
 KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
@@ -398,7 +399,6 @@ KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
         deadline = Clock::now() + std::chrono::milliseconds(keyPollMilliseconds);
     for (;;) {
         const Next next = nextKey(host, deadline);
-        if (next.status == Next::Status::End) return KeyPoll::End;
         if (next.status == Next::Status::Quiet) return KeyPoll::None;
         if (next.key.kind == KeyKind::EndOfInput) return KeyPoll::End;
         if (next.key.kind != KeyKind::Redraw) return KeyPoll::Key;
@@ -418,7 +418,6 @@ std::optional<std::string> TerminalInput::editLine(LineEditorHost& host) {
     editor_.reset();
     for (;;) {
         const Next next = nextKey(host, std::nullopt);
-        if (next.status == Next::Status::End) return std::nullopt;
         if (next.status == Next::Status::Quiet) continue;
         switch (editor_.apply(next.key, host)) {
             case LineEditor::Outcome::Editing:

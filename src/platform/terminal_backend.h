@@ -74,7 +74,6 @@ class TerminalOutput : public OutputDevice {
     // The window is too small for the game screen: the notice is up and nothing of the game
     // is drawn until the window is large enough again.
     bool noticeShown_ = false;
-    bool broken_ = false;
 };
 
 // The keyboard of a real terminal, read key by key, with the game's own line editor.
@@ -107,11 +106,13 @@ class TerminalInput final : public InputDevice {
   private:
     using Clock = std::chrono::steady_clock;
     struct Next {
-        enum class Status { Key, Quiet, End } status;
+        enum class Status { Key, Quiet } status;
         KeyEvent key{};
     };
-    // The next key; Quiet when the deadline passed first, End at end of input.
+    // The next key; Quiet when the deadline passed first. A hangup or a failed read ends
+    // the program.
     Next nextKey(LineEditorHost& host, std::optional<Clock::time_point> deadline);
+    void readKeys();
     std::optional<std::string> editLine(LineEditorHost& host);
     // Everything shown, and what the signals asked done, before the keyboard waits.
     void settle(LineEditorHost& host);
@@ -125,7 +126,6 @@ class TerminalInput final : public InputDevice {
     LineEditor editor_;
     std::string buffer_;
     std::size_t position_ = 0;
-    bool ended_ = false;
 };
 
 }  // namespace quirdal

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/descriptors.h"
+
 namespace quirdal {
 
 namespace {
@@ -54,16 +56,6 @@ extern "C" void recordSignal(int signal) {
 
 extern "C" void restoreAtExit() {
     if (activeSession != nullptr) activeSession->restore();
-}
-
-void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone: nothing more to give back
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
@@ -159,7 +151,8 @@ std::string TerminalSession::leaveSequence(TerminalSize size) {
 void TerminalSession::restore() {
     if (screenActive_) {
         screenActive_ = false;
-        writeAll(outputFd_, leaveSequence(size_));
+        // A terminal that is gone takes nothing back, and restore runs on every way out.
+        (void)writeAll(outputFd_, leaveSequence(size_));
     }
     if (raw_) {
         raw_ = false;

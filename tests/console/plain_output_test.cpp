@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/test_backend.h"
@@ -25,6 +26,32 @@ std::string transcriptOf(const std::function<void(Console&)>& calls) {
 
 std::string blanks(int n) {
     return std::string(n, ' ');
+}
+
+// Text that is never flushed (a very long answer being echoed) is written in pieces of
+// bounded size, which together are the transcript.
+TEST(PlainOutput, AnEndlessRunOfTextIsWrittenInBoundedPieces) {
+    struct Pieces final : PlainOutput {
+        std::vector<std::size_t> sizes;
+        std::string text;
+        void write(const std::string& piece) override {
+            sizes.push_back(piece.size());
+            text += piece;
+        }
+    } output;
+    ScriptedInput input;
+    Console io(output, input);
+    const std::string row(80, 'x');
+    for (int i = 0; i < 10'000; ++i)
+        io.printText(row);
+    ASSERT_GT(output.sizes.size(), 2u) << "written before any flush";
+    for (std::size_t size : output.sizes)
+        EXPECT_LE(size, 70'000u);
+    io.flush();
+    std::string expected;
+    for (int i = 0; i < 10'000; ++i)
+        expected += row + '\n';
+    EXPECT_TRUE(output.text == expected);
 }
 
 TEST(PlainOutput, CursorMovesBecomeLineEndsAndBlanks) {

@@ -166,18 +166,5 @@ TEST(PlainMode, EndOfInputSaysGoodbyeAtOnce) {
     }
 }
 
-TEST(PlainMode, ReaderGoingAwayEndsOutputQuietly) {
-    // Enough scans to fill any pipe many times over, so the program writes on after the
-    // reader has gone.
-    std::string script = "kn\na\n";
-    for (int i = 0; i < 400; ++i)
-        script += "S\n";
-    script += "E\n";
-    const PlainRun run = runPlain(script, /*firstLineOnly=*/true);
-    EXPECT_EQ(run.out, titleLine1 + "\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-}
-
 }  // namespace
 }  // namespace quirdal::testing

@@ -35,9 +35,22 @@ void defaultSignals() {
         std::signal(sig, SIG_DFL);
 }
 
-[[noreturn]] void execProgram() {
-    execl(QUIRDAL_PROGRAM, "quirdal", static_cast<char*>(nullptr));
+[[noreturn]] void execProgram(const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>("quirdal")};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(QUIRDAL_PROGRAM, argv.data());
     _exit(127);
+}
+
+// Puts fd on `target` in a child about to exec; -1 closes target.
+void placeDescriptor(int fd, int target) {
+    if (fd < 0) {
+        close(target);
+    } else {
+        dup2(fd, target);
+    }
 }
 
 int millisecondsLeft(Clock::time_point deadline) {
@@ -62,28 +75,38 @@ int scriptFile(std::string_view text) {
 
 }  // namespace
 
-PlainRun runPlain(std::string_view input, bool firstLineOnly) {
-    PlainRun run;
-    const int in = scriptFile(input);
-    if (in < 0) return run;
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
-
+pid_t startProgram(int in, int out, int err, const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(in, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
+        // Each goes out of the way of the ones placed after it first.
+        int fds[3] = {in, out, err};
+        for (int& fd : fds)
+            if (fd >= 0 && fd <= STDERR_FILENO) fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        for (int target = 0; target < 3; ++target)
+            placeDescriptor(fds[target], target);
         defaultSignals();
-        execProgram();
+        execProgram(args);
     }
-    close(in);
-    close(out[1]);
-    close(err[1]);
+    return pid;
+}
 
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    int fds[2] = {out[0], err[0]};
+int waitProgram(pid_t pid, Seconds limit) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    int waitStatus = 0;
+    while (Clock::now() < deadline) {
+        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
+        if (done == pid) return statusOf(waitStatus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &waitStatus, 0);
+    return -1;
+}
+
+void collectOutput(int out, int err, PlainRun& run, Seconds limit,
+                   const std::function<bool(std::string&)>& onOutput) {
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    int fds[2] = {out, err};
     std::string* sinks[2] = {&run.out, &run.err};
     while ((fds[0] >= 0 || fds[1] >= 0) && Clock::now() < deadline) {
         pollfd polls[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
@@ -92,41 +115,44 @@ PlainRun runPlain(std::string_view input, bool firstLineOnly) {
             if (fds[i] < 0 || polls[i].revents == 0) continue;
             char bytes[65536];
             const ssize_t n = read(fds[i], bytes, sizeof bytes);
-            if (n <= 0) {
+            if (n > 0) sinks[i]->append(bytes, static_cast<std::size_t>(n));
+            if (n <= 0 || (i == 0 && onOutput && !onOutput(run.out))) {
                 close(fds[i]);
                 fds[i] = -1;
-                continue;
-            }
-            sinks[i]->append(bytes, static_cast<std::size_t>(n));
-            if (i == 0 && firstLineOnly) {
-                if (const auto end = run.out.find('\n'); end != std::string::npos) {
-                    run.out.resize(end + 1);
-                    close(fds[0]);  // the reader goes away
-                    fds[0] = -1;
-                }
             }
         }
     }
     for (int fd : fds)
         if (fd >= 0) close(fd);
+}
 
-    int waitStatus = 0;
-    while (Clock::now() < deadline) {
-        const pid_t done = waitpid(pid, &waitStatus, WNOHANG);
-        if (done == pid) {
-            run.status = statusOf(waitStatus);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &waitStatus, 0);
-    run.status = -1;
+PlainRun runPlain(std::string_view input) {
+    PlainRun run;
+    const int in = scriptFile(input);
+    if (in < 0) return run;
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
+
+    const pid_t pid = startProgram(in, out[1], err[1]);
+    close(in);
+    close(out[1]);
+    close(err[1]);
+    const auto started = Clock::now();
+    collectOutput(out[0], err[0], run, Seconds(30));
+    run.status = waitProgram(pid, Seconds(30) - (Clock::now() - started));
     return run;
 }
 
 PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
                        std::optional<std::string> term)
+    : PtyProgram(rows, cols, std::move(script), std::move(term), false) {}
+
+PtyProgram::PtyProgram(int rows, int cols, ClosedInput)
+    : PtyProgram(rows, cols, std::nullopt, "xterm", true) {}
+
+PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
+                       std::optional<std::string> term, bool inputClosed)
     : screen_(rows, cols) {
     const int in = script ? scriptFile(*script) : -1;
     winsize size{};
@@ -141,6 +167,10 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
     leader_ = fork();
     if (leader_ == 0) {
         close(report[0]);
+        close(master_);  // the terminal's far end is the test's alone, to close or keep
+        // The leader outlives a hangup and passes nothing on, so the program learns of it
+        // from its terminal alone.
+        std::signal(SIGHUP, SIG_IGN);
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         const pid_t program = fork();
@@ -154,7 +184,11 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
             } else {
                 unsetenv("TERM");
             }
-            dup2(in >= 0 ? in : slave_, STDIN_FILENO);
+            if (inputClosed) {
+                close(STDIN_FILENO);
+            } else {
+                dup2(in >= 0 ? in : slave_, STDIN_FILENO);
+            }
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
             if (slave_ > STDERR_FILENO) close(slave_);
@@ -277,6 +311,11 @@ void PtyProgram::resize(int rows, int cols) {
 
 void PtyProgram::signal(int sig) {
     kill(program_, sig);
+}
+
+void PtyProgram::hangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 termios PtyProgram::modes() const {

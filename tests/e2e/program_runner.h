@@ -26,10 +26,21 @@ struct PlainRun {
     int status = -1;  // the exit status; 128 + the signal when killed by one; -1 when it hung
 };
 
+// Starts the program with these descriptors as its standard input, output and error (-1
+// leaves that one closed) and with these arguments.
+pid_t startProgram(int in, int out, int err, const std::vector<std::string>& args = {});
+// Waits for a program started so: its status as PlainRun has it; one still running at the
+// limit is killed and gives -1.
+int waitProgram(pid_t pid, Seconds limit = Seconds(30));
+
+// Reads a program's standard output and error into `run` until both end or the time runs
+// out, then closes them. `onOutput` sees the output after each piece arrives; false closes
+// the output there, as a reader that goes away.
+void collectOutput(int out, int err, PlainRun& run, Seconds limit,
+                   const std::function<bool(std::string&)>& onOutput = nullptr);
+
 // Runs the program with `input` as its standard input (a file, as `quirdal < script`).
-// With `firstLineOnly` its output is read up to the first line end and then closed, as
-// `quirdal < script | head -1` does.
-PlainRun runPlain(std::string_view input, bool firstLineOnly = false);
+PlainRun runPlain(std::string_view input);
 
 // The program on a pseudo-terminal. A small session leader stands between the test and
 // the program, as a shell does: the program is a foreground job whose process group is
@@ -40,6 +51,9 @@ class PtyProgram {
     // The program's TERM is `term`, or unset for nullopt.
     PtyProgram(int rows, int cols, std::optional<std::string> script = std::nullopt,
                std::optional<std::string> term = "xterm");
+    // Standard input closed (`quirdal <&-` in a terminal).
+    struct ClosedInput {};
+    PtyProgram(int rows, int cols, ClosedInput);
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -58,6 +72,8 @@ class PtyProgram {
     bool waitStopped(Seconds limit = Seconds(15));
     void resize(int rows, int cols);
     void signal(int sig);
+    // The terminal goes away, as when its window is closed: the program's line hangs up.
+    void hangUp();
 
     // The terminal modes now, and as they were before the program started.
     termios modes() const;
@@ -69,6 +85,8 @@ class PtyProgram {
     pid_t pid() const { return program_; }
 
   private:
+    PtyProgram(int rows, int cols, std::optional<std::string> script,
+               std::optional<std::string> term, bool inputClosed);
     bool readSome(int timeoutMs);
 
     int master_ = -1;

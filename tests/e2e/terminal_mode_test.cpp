@@ -372,6 +372,39 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"SIGQUIT", At::Question, nullptr, SIGQUIT, 131, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The terminal going away, at the key wait and in an answer, ends the program with the
+// status a SIGHUP gives, though none is sent to it.
+TEST(TerminalHangup, EndsAsForSighup) {
+    for (const At at : {At::Title, At::Question}) {
+        SCOPED_TRACE(at == At::Title ? "at the key wait" : "in an answer");
+        PtyProgram p(24, 80);
+        ASSERT_TRUE(p.waitFor(titleShown)) << p.output();
+        if (at == At::Question) {
+            p.send("k");
+            ASSERT_TRUE(
+                p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
+            p.send("ye");
+            ASSERT_TRUE(p.waitFor(
+                [](const VtScreen& s) { return promptShown(s, instructionsQuestion + "ye"); }));
+        }
+        p.hangUp();
+        EXPECT_EQ(p.waitExit(), 129);
+    }
+}
+
+// With no standard input at all, nothing the program opens may take its place: reading the
+// answers fails as it would from any closed descriptor, and the terminal is given back.
+TEST(TerminalModes, NoStandardInputIsAFailedRead) {
+    PtyProgram p(24, 80, PtyProgram::ClosedInput{});
+    EXPECT_EQ(p.waitExit(), 1);
+    EXPECT_NE(p.output().find("quirdal: cannot read the answers: Bad file descriptor"),
+              std::string::npos)
+        << p.output();
+    EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    EXPECT_TRUE(p.screen().cursorVisible());
+    EXPECT_EQ(p.screen().scrollBottom(), 24);
+}
+
 TEST(TerminalModes, CursorLeftBelowTheGameScreenOfATallTerminal) {
     PtyProgram p(30, 80);
     ASSERT_TRUE(p.waitFor(titleShown)) << p.output();

@@ -7,6 +7,7 @@
 #include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
 #include "navigation/warp_movement.h"
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {
@@ -56,6 +57,10 @@ struct StepCase {
     float row, col;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+    testing::printFields(os, c.rowFraction, c.colFraction);
+}
+
 class RomulanStep : public Romulan, public ::testing::WithParamInterface<StepCase> {};
 
 // floor(2.1 r) - 1: -1 below 1/2.1, 0 up to 2/2.1, +1 above.
@@ -86,6 +91,10 @@ struct LeaveCase {
     float starRow, starCol;  // the border sector next to where it went
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    testing::printFields(os, c.row, c.col, c.rowFraction, c.colFraction);
+}
+
 class RomulanLeaves : public Romulan, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(RomulanLeaves, OverTheEdgeWithNoSecondCheck) {
@@ -115,6 +124,10 @@ struct TargetCase {
     const char* message;
     StatisticOf statistic;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    testing::printFields(os, c.what, c.message);
+}
 
 class RomulanTarget : public Romulan, public ::testing::WithParamInterface<TargetCase> {};
 

@@ -7,6 +7,7 @@
 
 #include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {
@@ -33,6 +34,10 @@ struct CostCase {
     float fraction;
     float energy;
 };
+
+void PrintTo(const CostCase& c, std::ostream* os) {
+    testing::printFields(os, c.fraction, c.energy);
+}
 
 class HyperspaceCost : public GameFixture, public ::testing::WithParamInterface<CostCase> {};
 

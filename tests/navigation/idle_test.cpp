@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "endgame/mission_end.h"
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {
@@ -56,6 +57,10 @@ struct AttackCase {
     int attacks;
 };
 
+void PrintTo(const AttackCase& c, std::ostream* os) {
+    testing::printFields(os, c.period, c.attacks);
+}
+
 class IdleUnderAttack : public Idle, public ::testing::WithParamInterface<AttackCase> {};
 
 TEST_P(IdleUnderAttack, OneAttackPerWholeStardateAndAtLeastOne) {
@@ -103,6 +108,10 @@ struct CancelCase {
     std::vector<std::string> answers;
     bool cancelled;
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    testing::printFields(os, c.answers, c.cancelled);
+}
 
 class CancelQuestion : public Idle, public ::testing::WithParamInterface<CancelCase> {};
 

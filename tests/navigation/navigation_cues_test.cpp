@@ -11,6 +11,7 @@
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
 #include "navigation/warp_movement.h"
+#include "support/case_printer.h"
 #include "support/cue_fixture.h"
 
 namespace quirdal::testing {
@@ -91,6 +92,10 @@ struct RomulanCase {
     float rowFraction, colFraction;
     const char* message;
 };
+
+void PrintTo(const RomulanCase& c, std::ostream* os) {
+    testing::printFields(os, c.row, c.col, c.message);
+}
 
 class RomulanCues : public NavigationCues, public ::testing::WithParamInterface<RomulanCase> {};
 

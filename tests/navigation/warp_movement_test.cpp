@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "endgame/mission_end.h"
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 
 namespace quirdal {
@@ -53,6 +54,10 @@ struct CourseCase {
     const char* course;
     float row, col;
 };
+
+void PrintTo(const CourseCase& c, std::ostream* os) {
+    testing::printFields(os, c.course, c.row, c.col);
+}
 
 class CourseSteps : public WarpMovement, public ::testing::WithParamInterface<CourseCase> {};
 
@@ -206,6 +211,10 @@ struct StopCase {
     const char* costLine;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+    testing::printFields(os, c.course, c.warp, c.starRow, c.starCol);
+}
+
 class BadNavigation : public WarpMovement, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(BadNavigation, StopsBeforeTheObstacleAndPaysForEveryStep) {
@@ -282,6 +291,11 @@ struct LandingCase {
     float energy, stardate;
     bool barrier;
 };
+
+void PrintTo(const LandingCase& c, std::ostream* os) {
+    testing::printFields(os, c.course, c.warp, c.quadrantRow, c.quadrantCol, c.sectorRow,
+                         c.sectorCol);
+}
 
 class QuadrantChange : public WarpMovement, public ::testing::WithParamInterface<LandingCase> {};
 
@@ -397,6 +411,10 @@ struct StormCase {
     bool storm;
 };
 
+void PrintTo(const StormCase& c, std::ostream* os) {
+    testing::printFields(os, c.course, c.warp, c.lastFraction, c.storm);
+}
+
 class SpaceStorm : public WarpMovement, public ::testing::WithParamInterface<StormCase> {};
 
 TEST_P(SpaceStorm, BendsTheCourseWithTheFractionDrawnLast) {
@@ -463,6 +481,10 @@ struct AdviceCase {
     bool klingon;
     std::vector<std::string> lines;  // empty: no advice
 };
+
+void PrintTo(const AdviceCase& c, std::ostream* os) {
+    testing::printFields(os, c.energy, c.shields, c.klingon);
+}
 
 class LowEnergyAdvice : public WarpMovement, public ::testing::WithParamInterface<AdviceCase> {};
 

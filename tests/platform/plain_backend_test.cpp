@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/input_rules.h"
 #include "console/test_backend.h"
 
 namespace quirdal {
@@ -51,6 +52,35 @@ TEST_F(StreamInputTest, TheEchoAndTheAnswerLoseControlCharacters) {
     EXPECT_EQ(io.textInput("Q"), "ab");
     io.flush();
     EXPECT_EQ(output.transcript(), "Q?   ab  \n");
+}
+
+// What readLine shows of the answer as it reads it.
+struct EchoRecorder final : LineEditorHost {
+    std::string echoed;
+    void echo(unsigned char ch) override { echoed += static_cast<char>(ch); }
+    void eraseLast() override {}
+    void ringBell() override {}
+    void redrawScreen() override {}
+    void flushOutput() override {}
+};
+
+// A line far longer than one read, with a character of two UTF-8 bytes split between the
+// first read and the second: every character is echoed, and only enough is kept to refuse
+// the answer as the whole would be refused.
+TEST_F(StreamInputTest, ALongLineIsEchoedWholeAndKeptOnlyAsFarAsTheRulesNeed) {
+    const std::string typed = std::string(4095, 'x') + "\xC3\xA9" + '\t' + std::string(3000, 'y') +
+                              "\xE2\x95\x90";  // é split, a tab, then ═
+    const std::string shown = std::string(4095, 'x') + '\x82' + std::string(3000, 'y') + '\xCD';
+    feed(typed + "\r\nnext\n");
+    EchoRecorder host;
+    const auto line = input->readLine(host);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(host.echoed == shown) << host.echoed.size() << " of " << shown.size();
+    EXPECT_EQ(*line, shown.substr(0, maxAnswerLength + 1));
+    EXPECT_EQ(parseTextAnswer(*line), std::nullopt);
+    host.echoed.clear();
+    EXPECT_EQ(input->readLine(host), "next");
+    EXPECT_EQ(host.echoed, "next");
 }
 
 TEST_F(StreamInputTest, EndOfInputAtTheKeyWait) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/terminal_backend.h"
+#include "support/forced_end.h"
 
 namespace quirdal {
 namespace {
@@ -239,7 +240,9 @@ TEST_F(KeyboardOverPipe, KeyTestTakesOneWholeKeyAndLeavesTheRest) {
     type("\x04");
     EXPECT_EQ(input.pollKey(host_), KeyPoll::End) << "Ctrl-D";
     endInput();
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::End) << "the keyboard gone";
+    const auto gone = testing::forcedEndOf([&] { input.pollKey(host_); });
+    ASSERT_TRUE(gone) << "the keyboard gone is a hangup, not the end of input";
+    EXPECT_EQ(gone->status, 129);
 }
 
 TEST_F(KeyboardOverPipe, AnswersAreEditedAndCtrlCIsPassedOn) {
@@ -256,9 +259,8 @@ TEST_F(KeyboardOverPipe, AnswersAreEditedAndCtrlCIsPassedOn) {
     EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Interrupt));
     EXPECT_GT(host_.flushes, 0);
 
-    type("\x1c\x1a");
-    endInput();
-    EXPECT_EQ(input.readLine(host_), std::nullopt) << "end of input";
+    type("\x1c\x1a\x04");
+    EXPECT_EQ(input.readLine(host_), std::nullopt) << "Ctrl-D on an empty answer";
     EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Quit) |
                                          static_cast<unsigned>(TerminalEvent::Suspend));
 }

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,40 +10,14 @@
 #include "console/screen.h"
 #include "e2e/vt_screen.h"
 #include "platform/terminal_backend.h"
+#include "support/forced_end.h"
+#include "support/pseudo_terminal.h"
 
 namespace quirdal {
 namespace {
 
+using testing::PseudoTerminal;
 using testing::VtScreen;
-
-// A pseudo-terminal of a given size, only for the size the output measures.
-class SizedTerminal {
-  public:
-    SizedTerminal(int rows, int cols) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        ioctl(master_, TIOCSWINSZ, &size);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    }
-    ~SizedTerminal() {
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    int fd() const { return slave_; }
-    void resize(int rows, int cols) {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        ioctl(master_, TIOCSWINSZ, &size);
-    }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-};
 
 // The frames the output would send, kept instead.
 class CapturedOutput final : public TerminalOutput {
@@ -107,7 +80,7 @@ class TerminalMirror : public ::testing::TestWithParam<std::pair<int, int>> {};
 // checked against the model at every flush.
 TEST_P(TerminalMirror, FollowsTheModelCellForCell) {
     const auto [rows, cols] = GetParam();
-    SizedTerminal terminal(rows, cols);
+    PseudoTerminal terminal(rows, cols);
     ASSERT_GE(terminal.fd(), 0);
     TerminalSession session(-1, terminal.fd());
     CapturedOutput output(session);
@@ -186,6 +159,53 @@ TEST(TerminalOutput, EachFlushIsOneWriteDrawnWithTheCursorHidden) {
     EXPECT_NE(output.frames[2].find('\a'), std::string::npos);
 }
 
+// A very long answer echoed from a file, with no wait in between, goes out in frames of
+// bounded size, which together still draw the screen.
+TEST(TerminalOutput, AnEndlessRunOfTextIsSentInBoundedFrames) {
+    PseudoTerminal terminal(24, 80);
+    TerminalSession session(-1, terminal.fd());
+    CapturedOutput output(session);
+    Screen model(output);
+    model.clear();
+    for (int i = 0; i < 2'000'000; ++i)
+        model.put(static_cast<unsigned char>('A' + i % 26));
+    output.flush(model.row(), model.col());
+    ASSERT_GT(output.frames.size(), 2u);
+    for (const std::string& frame : output.frames)
+        EXPECT_LT(frame.size(), 300'000u);
+    VtScreen vt(24, 80);
+    vt.feed(output.fresh());
+    expectMirrors(vt, model, 24, 80);
+}
+
+// The terminal refusing what is written: a line that hung up ends the program as SIGHUP
+// does, any other failure with its cause.
+TEST(TerminalOutput, AFailedWriteEndsTheProgram) {
+    PseudoTerminal line;
+    line.hangUp();
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* name;
+        int fd;
+        int status;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"hung up", line.fd(), 129, ""},
+          Case{"full", full, 1, "cannot write to the terminal: No space left on device"}}) {
+        SCOPED_TRACE(c.name);
+        TerminalSession session(-1, c.fd);
+        TerminalOutput output(session);
+        output.put(1, 1, Cell{'A', 7, 0});
+        const auto end = testing::forcedEndOf([&] { output.flush(1, 2); });
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->status, c.status);
+        EXPECT_EQ(end->message, c.message);
+    }
+    close(full);
+}
+
 TEST(TerminalOutput, ColoursAreRealColours) {
     EXPECT_EQ(TerminalOutput::colourSequence(7, 0), "\x1b[0;37;40m");
     EXPECT_EQ(TerminalOutput::colourSequence(15, 0), "\x1b[0;97;40m");
@@ -196,7 +216,7 @@ TEST(TerminalOutput, ColoursAreRealColours) {
 TEST(TerminalOutput, RedrawPaintsEverythingFromTheModel) {
     for (const auto& [rows, cols] : {std::make_pair(24, 80), std::make_pair(25, 81)}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-        SizedTerminal terminal(rows, cols);
+        PseudoTerminal terminal(rows, cols);
         TerminalSession session(-1, terminal.fd());
         CapturedOutput output(session);
         Screen model(output);
@@ -231,7 +251,7 @@ std::vector<std::string> shownLines(const VtScreen& vt) {
 }
 
 TEST(TerminalOutput, SmallWindowShowsOnlyTheNoticeUntilItIsLargeEnoughAgain) {
-    SizedTerminal terminal(24, 80);
+    PseudoTerminal terminal(24, 80);
     TerminalSession session(-1, terminal.fd());
     CapturedOutput output(session);
     Screen model(output);

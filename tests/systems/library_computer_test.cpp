@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/new_game.h"
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 #include "systems/damage.h"
 
@@ -46,6 +47,10 @@ struct CrashCase {
     float energy, shields, draw;
     bool crashes;
 };
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    testing::printFields(os, c.energy, c.shields, c.draw);
+}
 
 class CrashChanceTest : public LibraryComputerTest,
                         public ::testing::WithParamInterface<CrashCase> {};
@@ -149,6 +154,10 @@ struct FunctionCase {
     const char* answer;
     int function;  // 0: the function list, then the answer "5"
 };
+
+void PrintTo(const FunctionCase& c, std::ostream* os) {
+    testing::printFields(os, c.answer);
+}
 
 // A line only the chosen function prints first.
 std::string firstLineOf(int function) {
@@ -309,6 +318,10 @@ struct CalculatorCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const CalculatorCase& c, std::ostream* os) {
+    testing::printFields(os, c.start, c.target);
+}
+
 class CalculatorTest : public LibraryComputerTest,
                        public ::testing::WithParamInterface<CalculatorCase> {};
 
@@ -379,6 +392,10 @@ struct FinderCase {
     float r1, r2, r3, r4;
     const char* line;
 };
+
+void PrintTo(const FinderCase& c, std::ostream* os) {
+    testing::printFields(os, c.row, c.col, c.line);
+}
 
 class RomulanFinderTest : public LibraryComputerTest,
                           public ::testing::WithParamInterface<FinderCase> {};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_printer.h"
 #include "support/game_fixture.h"
 
 namespace quirdal::testing {
@@ -81,6 +82,10 @@ struct EdgeCase {
     // The in-galaxy quadrants with their codes; nothing else may be recorded.
     std::vector<std::vector<int>> recorded;  // {row, col, code}
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    testing::printFields(os, c.row, c.col);
+}
 
 class LongRangeScanEdgeTest : public LongRangeScanTest,
                               public ::testing::WithParamInterface<EdgeCase> {};
