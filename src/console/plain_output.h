@@ -11,9 +11,9 @@ namespace quirdal {
 // become line ends and blanks, so the transcript reads like the screen. Where the text goes
 // is the subclass's: a descriptor, or memory for the tests.
 //
-// The text is held until the game is about to wait for input, or ends: nobody watches a
-// transcript while it is written, so a tone or a pause writes nothing, and a script's
-// reader still has every prompt before the game waits for its answer.
+// The text is held until the game is about to wait for input, or ends, or the text has
+// grown large: nobody watches a transcript while it is written, so a tone or a pause writes
+// nothing, and a script's reader still has every prompt before the game waits for its answer.
 class PlainOutput : public OutputDevice {
   public:
     void put(int row, int col, const Cell& cell) override;
