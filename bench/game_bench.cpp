@@ -1,61 +1,29 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/test_backend.h"
 #include "game/new_game.h"
+#include "platform/plain_backend.h"
+#include "steady_player.h"
 
 namespace {
 
-// Plays the same 10,000 commands every time: a loop of scans, reports, computer calls and
-// short moves, answering each question the way a steady player would.
-class SteadyPlayer final : public quirdal::InputDevice {
-  public:
-    SteadyPlayer(const quirdal::Console& io, int commands) : io_(io), commandsLeft_(commands) {}
-
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost&) override {
-        return commandsLeft_ > 0 ? quirdal::KeyPoll::Key : quirdal::KeyPoll::End;
-    }
-
-    std::optional<std::string> readLine(quirdal::LineEditorHost&) override {
-        if (++answers_ > 100 * 10000) return std::nullopt;  // a stuck question ends the run
-        const quirdal::Screen& screen = io_.screen();
-        const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);
-        auto asks = [&](const char* text) { return asked.find(text) != std::string::npos; };
-        if (asks("Command? ")) {
-            if (commandsLeft_-- <= 0) return std::nullopt;
-            static const char* const loop[] = {"S", "L", "D", "C", "M", "X", "I", "S", "junk"};
-            return loop[next_++ % std::size(loop)];
-        }
-        if (asks("Another voyage?")) return "yes";
-        if (asks("Skill?")) return "a";
-        if (asks("Computer command")) return "5";
-        if (asks("Course (1-9):")) return std::to_string(1 + next_ % 8);
-        if (asks("Warp Factor")) return "0.2";  // allowed even with the engines out
-        if (asks("Units to shields")) return "800";
-        if (asks("idle period")) return "0.5";
-        if (asks("Cancel the idle")) return "yes";
-        return "";
-    }
-
-    int commandsLeft() const { return commandsLeft_; }
-
-  private:
-    const quirdal::Console& io_;
-    int commandsLeft_;
-    unsigned next_ = 0;
-    int answers_ = 0;
-};
+constexpr int commands = 10000;
 
 void scriptedGame(benchmark::State& state) {
-    constexpr int commands = 10000;
     std::size_t transcript = 0;
     for (auto _ : state) {
         quirdal::RecordingOutput output;
         quirdal::ForwardingInput forward;
         quirdal::Console console(output, forward);
         quirdal::Game game(console);
-        SteadyPlayer player(console, commands);
+        quirdal::bench::SteadyPlayer player(console, commands);
         forward.target = &player;
         benchmark::DoNotOptimize(quirdal::runProgram(game));
         transcript = output.transcript().size();
@@ -66,5 +34,81 @@ void scriptedGame(benchmark::State& state) {
         static_cast<double>(commands), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(scriptedGame)->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+
+// A descriptor holding the bytes, read from the start.
+int fileHolding(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0) {
+        std::perror("tmpfile");
+        std::exit(1);
+    }
+    const int fd = dup(fileno(file));  // the FILE itself is closed at exit
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// The plain program as it runs from a script: answers read from a file, the transcript
+// written to /dev/null.
+double secondsOfPlainReplay(int script, int sink) {
+    lseek(script, 0, SEEK_SET);
+    const auto start = Clock::now();
+    quirdal::PlainFileOutput output(sink);
+    quirdal::StreamInput input(script);
+    quirdal::Console console(output, input);
+    quirdal::Game game(console);
+    benchmark::DoNotOptimize(quirdal::runProgram(game));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The same transcript bytes written line by line through one buffered stream: what the
+// output would cost if the game itself cost nothing.
+double secondsOfBufferedStream(const std::string& transcript, std::FILE* sink) {
+    const auto start = Clock::now();
+    for (std::size_t at = 0; at < transcript.size();) {
+        const std::size_t end = std::min(transcript.find('\n', at), transcript.size() - 1) + 1;
+        std::fwrite(transcript.data() + at, 1, end - at, sink);
+        at = end;
+    }
+    std::fflush(sink);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A 10,000-command replay through the plain backend, and its ratio to the buffered stream.
+void plainReplay(benchmark::State& state) {
+    const std::string typed = quirdal::bench::steadyReplayScript(commands);
+    std::string transcript;
+    {
+        quirdal::RecordingOutput output;
+        const int script = fileHolding(typed);
+        quirdal::StreamInput input(script);
+        quirdal::Console console(output, input);
+        quirdal::Game game(console);
+        quirdal::runProgram(game);
+        transcript = output.transcript();
+        close(script);
+    }
+    const int script = fileHolding(typed);
+    const int sink = open("/dev/null", O_WRONLY);
+    std::FILE* stream = std::fopen("/dev/null", "w");
+    double replay = 0, stream_ = 1e9;
+    for (auto _ : state) {
+        const double seconds = secondsOfPlainReplay(script, sink);
+        state.SetIterationTime(seconds);
+        replay += seconds;
+        stream_ = std::min(stream_, secondsOfBufferedStream(transcript, stream));
+    }
+    std::fclose(stream);
+    close(sink);
+    close(script);
+    state.SetItemsProcessed(state.iterations() * commands);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(transcript.size()));
+    state.counters["transcript_bytes"] = static_cast<double>(transcript.size());
+    state.counters["ratio_to_buffered_stream"] =
+        replay / static_cast<double>(state.iterations()) / stream_;
+}
+BENCHMARK(plainReplay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,17 +49,15 @@ int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     return quirdal::runProgram(game);
 }
 
-// The journal this run writes, and what the player is to hear of it. Both outlive every
-// scope of the run: a signal ends the program from inside the game, and the telling is done
-// at exit, once the terminal has been given back.
+// The journal this run writes. It outlives every scope of the run: a signal ends the
+// program from inside the game, and what the player is to hear of a journal that could not
+// be written is told at exit, once the terminal has been given back.
 std::optional<quirdal::JournalWriter> voyageJournal;
-std::string journalNotice;
 
 extern "C" void tellJournalNotice() {
-    std::string notice = journalNotice;
-    if (notice.empty() && voyageJournal && voyageJournal->failed())
-        notice = "this voyage was not saved to its end (" + voyageJournal->failure() + ")";
-    if (!notice.empty()) std::fprintf(stderr, "quirdal: %s\n", notice.c_str());
+    if (!voyageJournal || !voyageJournal->failed()) return;
+    std::fprintf(stderr, "quirdal: this voyage was not saved%s (%s)\n",
+                 voyageJournal->begun() ? " to its end" : "", voyageJournal->failure().c_str());
 }
 
 int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
@@ -67,18 +65,18 @@ int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
     return quirdal::playRecorded(*voyageJournal, runGame, output, input);
 }
 
-// A game started at a terminal keyboard keeps its journal in the state directory. When that
-// cannot be, the game still plays, and the player is told at the end.
+// A game started at a terminal keyboard keeps its journal in the state directory, made when
+// the voyage begins (the title's key): older journals are pruned then. When that cannot be,
+// the game still plays, and the player is told at the end.
 void startVoyageJournal() {
-    const std::string directory = quirdal::stateDirectory();
-    try {
-        quirdal::makeStateDirectory(directory);
-        quirdal::pruneJournals(directory);
-        voyageJournal.emplace(quirdal::JournalWriter::create(
-            directory + "/" + quirdal::journalName(std::time(nullptr), getpid()), QUIRDAL_VERSION));
-    } catch (const quirdal::JournalError& error) {
-        journalNotice = std::string("this voyage was not saved (") + error.what() + ")";
-    }
+    voyageJournal.emplace(quirdal::JournalWriter::whenFirstWritten(
+        [] {
+            const std::string directory = quirdal::stateDirectory();
+            quirdal::makeStateDirectory(directory);
+            quirdal::pruneJournals(directory);
+            return directory + "/" + quirdal::journalName(std::time(nullptr), getpid());
+        },
+        QUIRDAL_VERSION));
 }
 
 // Before the terminal is taken, so the game's screens stay as they are: one line, and a
@@ -138,6 +136,7 @@ Shown howShown(quirdal::TerminalSize& size) {
 struct TerminalDevices {
     TerminalDevices()
         : session(STDIN_FILENO, STDOUT_FILENO), keyboard(takeKeyboard(session)), output(session) {
+        output.openSpeaker();
         if (keyboard) {
             input = std::make_unique<quirdal::TerminalInput>(session, STDIN_FILENO);
         } else {

@@ -23,22 +23,24 @@ void Console::setCursor(std::optional<int> row, std::optional<int> col) {
 }
 
 void Console::printText(std::string_view text) {
-    for (char c : text)
-        screen_.put(static_cast<unsigned char>(c));
+    screen_.putText(text);
 }
 
 void Console::tabTo(int col) {
     if (screen_.col() > col) endLine();
-    while (screen_.col() < col)
-        screen_.put(' ');
+    if (screen_.col() < col) {
+        static constexpr std::string_view blanks(
+            "                                                                                ");
+        printText(blanks.substr(0, static_cast<std::size_t>(col - screen_.col())));
+    }
 }
 
 std::string Console::readAnswer() {
     flush();
     std::optional<std::string> line = input_.readLine(*this);
     if (!line) {
+        // The goodbye that follows writes this line end with its own text.
         if (screen_.col() != 1) endLine();
-        flush();
         throw EndOfInput{};
     }
     if (!input_.echoesWhileTyping()) printText(removeControlCharacters(*line));
@@ -91,7 +93,7 @@ bool Console::keyWaiting() {
 }
 
 void Console::tone(int frequency, int ticks) {
-    flush();
+    showBeforeDelay();
     output_.tone(frequency, ticks);
 }
 
@@ -113,12 +115,12 @@ void Console::alert(std::string_view message) {
 }
 
 void Console::shortPause() {
-    flush();
+    showBeforeDelay();
     output_.pause(shortPauseMilliseconds);
 }
 
 void Console::cruiserPause() {
-    flush();
+    showBeforeDelay();
     output_.pause(shortPauseMilliseconds * 2 / 5);
 }
 

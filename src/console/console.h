@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +48,10 @@ class Console final : private LineEditorHost {
         printNumber(second);
     }
     void tabTo(int col);
-    void printFormatted(std::string_view mask, const std::vector<FormatItem>& items) {
+    void printFormatted(std::string_view mask, std::span<const FormatItem> items) {
+        printText(formatMasked(mask, items));
+    }
+    void printFormatted(std::string_view mask, std::initializer_list<FormatItem> items) {
         printText(formatMasked(mask, items));
     }
 
@@ -83,7 +88,7 @@ class Console final : private LineEditorHost {
     void cruiserPause();
 
     // Everything printed so far reaches the player (the console also flushes before every
-    // wait on its own).
+    // wait for input on its own, and shows the screen before every tone and pause).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
     // The mission's end tells whatever keeps a record of the voyage how it ended.
@@ -91,6 +96,7 @@ class Console final : private LineEditorHost {
 
   private:
     std::string readAnswer();
+    void showBeforeDelay() { output_.showBeforeDelay(screen_.row(), screen_.col()); }
     void invalidEntry();
     template <typename Parse>
     auto ask(std::string_view prompt, Parse parse);

@@ -1,8 +1,10 @@
 #include "console/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace quirdal {
@@ -167,17 +169,95 @@ std::optional<float> nearestFloat(const Big& numerator, const Big& denominator) 
     }
 }
 
-}  // namespace
+// A finite value's magnitude as mantissa x 2^exponent.
+struct Binary {
+    std::uint32_t mantissa;
+    int exponent;
+};
 
-ExactDecimal exactDecimal(float value) {
+Binary binaryOf(float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
     const std::uint32_t field = bits >> 23;
-    std::uint32_t mantissa = bits & 0x7FFFFFu;
-    int exponent = -149;
-    if (field != 0) {
-        mantissa |= 1u << 23;
-        exponent = static_cast<int>(field) - 150;
+    const std::uint32_t fraction = bits & 0x7FFFFFu;
+    if (field == 0) return {fraction, -149};
+    return {fraction | 1u << 23, static_cast<int>(field) - 150};
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int widePowers = 39;
+constexpr std::array<Wide, widePowers> powersOfTen = [] {
+    std::array<Wide, widePowers> powers{};
+    Wide power = 1;
+    for (Wide& p : powers) {
+        p = power;
+        power *= 10;
     }
+    return powers;
+}();
+
+// Most of the values the game prints are small multiples of a power of two:
+// mantissa x 2^exponent = (mantissa x 5^-exponent) x 10^exponent is then a 128-bit integer
+// times a power of ten, and its digits need no long arithmetic. Fills `scaled` x
+// 10^`exponent10` when it fits.
+bool asWideDecimal(Binary b, Wide& scaled, int& exponent10) {
+    const int zeros = std::countr_zero(b.mantissa);  // the mantissa is not zero here
+    Wide n = b.mantissa >> zeros;
+    const int exponent = b.exponent + zeros;
+    if (exponent >= 0) {
+        if (exponent > 103) return false;  // the mantissa has at most 24 bits
+        scaled = n << exponent;
+        exponent10 = 0;
+        return true;
+    }
+    if (exponent < -44) return false;  // 5^44 x 2^24 still fits
+    for (int i = 0; i < -exponent; ++i)
+        n *= 5;
+    scaled = n;
+    exponent10 = exponent;
+    return true;
+}
+
+// Answers are mostly short numbers: digits that make an integer of at most 2^24 and a power
+// of ten of at most 10^10 are both exact in single precision, so one multiplication or
+// division rounds their quotient or product once, as the reading must.
+std::optional<float> shortDecimal(std::string_view digits, long long exponent10) {
+    constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr long long largestPower = std::size(powers) - 1;
+    if (digits.size() > 8 || exponent10 > largestPower || exponent10 < -largestPower)
+        return std::nullopt;
+    std::uint32_t integer = 0;
+    for (char c : digits)
+        integer = integer * 10 + static_cast<std::uint32_t>(c - '0');
+    if (integer > 1u << 24) return std::nullopt;
+    const float whole = static_cast<float>(integer);
+    return exponent10 >= 0 ? whole * powers[exponent10] : whole / powers[-exponent10];
+}
+
+}  // namespace
+
+EightDigits firstEightDigits(float value) {
+    const Binary b = binaryOf(value);
+    if (b.mantissa == 0) return {};
+    Wide scaled = 0;
+    int exponent10 = 0;
+    if (asWideDecimal(b, scaled, exponent10)) {
+        int count = 1;
+        while (count < widePowers && scaled >= powersOfTen[count])
+            ++count;
+        const Wide eight =
+            count >= 8 ? scaled / powersOfTen[count - 8] : scaled * powersOfTen[8 - count];
+        return {static_cast<std::uint32_t>(eight), exponent10 + count - 1};
+    }
+    const ExactDecimal exact = exactDecimal(value);
+    std::uint32_t eight = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        eight = eight * 10 + (i < exact.digits.size() ? exact.digits[i] - '0' : 0);
+    return {eight, exact.exponent10};
+}
+
+ExactDecimal exactDecimal(float value) {
+    const auto [mantissa, exponent] = binaryOf(value);
     if (mantissa == 0) return {"0", 0};
     // magnitude = mantissa x 2^exponent = (mantissa x 5^-exponent) x 10^exponent.
     Big n(mantissa);
@@ -233,6 +313,7 @@ std::optional<float> decimalToFloat(std::string_view number) {
     }
     const float zero = negative ? -0.0f : 0.0f;
     if (digits.empty()) return zero;
+    if (const auto exact = shortDecimal(digits, exponent10)) return negative ? -*exact : *exact;
     // value = digits x 10^exponent10; its first digit stands for 10^(size + exponent10 - 1).
     const long long leading = static_cast<long long>(digits.size()) + exponent10 - 1;
     if (leading > 39) return std::nullopt;

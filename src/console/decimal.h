@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ struct ExactDecimal {
     int exponent10 = 0;
 };
 ExactDecimal exactDecimal(float value);
+
+// The first eight significant digits of that expansion, cut off there (zeros fill a shorter
+// one), as a number of eight digits; the power of ten of the first. Zero gives 0 and 0.
+struct EightDigits {
+    std::uint32_t digits = 0;
+    int exponent10 = 0;
+};
+EightDigits firstEightDigits(float value);
 
 // The value nearest to a decimal number (sign, digits with an optional point, optional E
 // or D exponent), ties to even, as one rounding; nullopt when it lies beyond the largest

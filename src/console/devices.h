@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quirdal {
 
@@ -30,6 +31,12 @@ class OutputDevice {
     virtual ~OutputDevice() = default;
     // A character was written at (row, col).
     virtual void put(int row, int col, const Cell& cell) = 0;
+    // Characters in the same colours were written from (row, col) on, within the row.
+    virtual void putText(int row, int col, std::string_view text, unsigned char fg,
+                         unsigned char bg) {
+        for (char c : text)
+            put(row, col++, Cell{static_cast<unsigned char>(c), fg, bg});
+    }
     // The cursor went on to the next row after a character in column 80.
     virtual void wrapped() {}
     // endLine moved the cursor to the start of the next row.
@@ -49,10 +56,14 @@ class OutputDevice {
         (void)cells, (void)cursorRow, (void)cursorCol;
     }
     virtual void bell() {}
+    // The game is about to spend time without reading (a tone, a pause): a screen shows
+    // what has been written first, so the player sees it while the tone sounds.
+    virtual void showBeforeDelay(int cursorRow, int cursorCol) { flush(cursorRow, cursorCol); }
     // A tone of `frequency` Hz for `ticks` clock ticks of 1/18.2 s; returns once sounded.
     virtual void tone(int frequency, int ticks) { (void)frequency, (void)ticks; }
     virtual void pause(int milliseconds) { (void)milliseconds; }
-    // Everything written so far reaches the player; called before every wait.
+    // Everything written so far reaches the player; called before every wait for input
+    // and at the end.
     virtual void flush(int cursorRow, int cursorCol) { (void)cursorRow, (void)cursorCol; }
 };
 

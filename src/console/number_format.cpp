@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "console/decimal.h"
@@ -29,48 +30,60 @@ bool raiseByOne(std::string& digits) {
     return false;
 }
 
-// The first seven of at least eight exact digits, raised when the eighth is 5 or more;
-// the leading digit stands for 10^exponent10.
-Decimal roundToSeven(const std::string& mantissa, int exponent10) {
-    std::string digits = mantissa.substr(0, 7);
-    if (mantissa[7] >= '5' && raiseByOne(digits)) {
-        digits.insert(digits.begin(), '1');
-        digits.pop_back();
+Decimal sevenDigits(float value) {
+    if (value == 0.0f) return {"0", 0};
+    const EightDigits exact = firstEightDigits(value);
+    // The first seven digits, raised when the eighth is 5 or more.
+    std::uint32_t seven = exact.digits / 10 + (exact.digits % 10 >= 5 ? 1 : 0);
+    int exponent10 = exact.exponent10;
+    if (seven == 10'000'000) {
+        seven = 1'000'000;
         ++exponent10;
     }
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const int n = static_cast<int>(digits.size());
+    int n = 7;
+    while (seven % 10 == 0) {
+        seven /= 10;
+        --n;
+    }
+    std::string digits(static_cast<std::size_t>(n), '0');
+    for (int i = n; i-- > 0; seven /= 10)
+        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + seven % 10);
     return {digits, exponent10 - (n - 1)};
 }
 
-Decimal sevenDigits(float value) {
-    if (value == 0.0f) return {"0", 0};
-    ExactDecimal exact = exactDecimal(value);
-    exact.digits.resize(std::max<std::size_t>(exact.digits.size(), 8), '0');
-    return roundToSeven(exact.digits, exact.exponent10);
-}
-
-std::string plainOrExponent(const Decimal& d) {
-    const int n = static_cast<int>(d.digits.size());
+// Appends the digits without a point where they are a whole number of at most seven
+// digits or a fraction from 1E-07 on, otherwise in the E form ("1.234568E+07").
+void appendPlainOrExponent(std::string& out, const Decimal& d) {
+    const std::string_view digits = d.digits;
+    const int n = static_cast<int>(digits.size());
     const int e = d.exponent;
-    std::string out;
     if (e >= -7 && e <= 7 && n + e <= 7) {
         if (n + e <= 0) {
-            out = "." + std::string(-(n + e), '0') + d.digits;
+            out += '.';
+            out.append(static_cast<std::size_t>(-(n + e)), '0');
+            out += digits;
         } else if (e >= 0) {
-            out = d.digits + std::string(e, '0');
+            out += digits;
+            out.append(static_cast<std::size_t>(e), '0');
         } else {
-            out = d.digits.substr(0, n + e) + "." + d.digits.substr(n + e);
+            out += digits.substr(0, static_cast<std::size_t>(n + e));
+            out += '.';
+            out += digits.substr(static_cast<std::size_t>(n + e));
         }
-        return out;
+        return;
     }
-    out = d.digits.substr(0, 1);
-    if (n > 1) out += "." + d.digits.substr(1);
+    out += digits[0];
+    if (n > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
     const int shown = e + n - 1;
-    std::string exponent = std::to_string(std::abs(shown));
-    if (exponent.size() < 2) exponent.insert(exponent.begin(), '0');
-    return out + "E" + (shown < 0 ? "-" : "+") + exponent;
+    const int magnitude = std::abs(shown);
+    // Single precision keeps the exponent within two digits.
+    out += 'E';
+    out += shown < 0 ? '-' : '+';
+    out += static_cast<char>('0' + magnitude / 10);
+    out += static_cast<char>('0' + magnitude % 10);
 }
 
 // A value of a numeric field: seven significant digits first, then the field's decimals
@@ -132,10 +145,11 @@ Field fieldAt(std::string_view mask, std::size_t i) {
     const char c = mask[i];
     if (c == '&') return {Field::WholeText, 1, 0};
     if (c == '\\') {
-        const auto close = mask.find('\\', i + 1);
-        if (close == std::string_view::npos) return {};
-        for (std::size_t j = i + 1; j < close; ++j)
-            if (mask[j] != ' ') return {};
+        // Only blanks between the two backslashes.
+        std::size_t close = i + 1;
+        while (close < mask.size() && mask[close] == ' ')
+            ++close;
+        if (close == mask.size() || mask[close] != '\\') return {};
         return {Field::FixedText, close - i + 1, 0};
     }
     if (c == '#') {
@@ -158,12 +172,16 @@ Field fieldAt(std::string_view mask, std::size_t i) {
 }  // namespace
 
 std::string formatNumber(float value) {
-    std::string out = std::signbit(value) && value != 0.0f ? "-" : " ";
-    return out + plainOrExponent(sevenDigits(value)) + " ";
+    std::string out;
+    out += std::signbit(value) && value != 0.0f ? '-' : ' ';
+    appendPlainOrExponent(out, sevenDigits(value));
+    out += ' ';
+    return out;
 }
 
-std::string formatMasked(std::string_view mask, const std::vector<FormatItem>& items) {
+std::string formatMasked(std::string_view mask, std::span<const FormatItem> items) {
     std::string out;
+    out.reserve(mask.size() + 8);
     std::size_t next = 0;
     for (std::size_t i = 0; i < mask.size();) {
         const Field field = fieldAt(mask, i);
@@ -179,9 +197,13 @@ std::string formatMasked(std::string_view mask, const std::vector<FormatItem>& i
                                 field.decimals);
         } else {
             const std::string* text = std::get_if<std::string>(&item);
-            std::string value = text ? *text : std::string();
-            if (field.kind == Field::FixedText) value.resize(field.length, ' ');
-            out += value;
+            const std::string_view value = text ? std::string_view(*text) : std::string_view();
+            if (field.kind == Field::WholeText) {
+                out += value;
+            } else {
+                out += value.substr(0, field.length);
+                out.append(field.length - std::min(field.length, value.size()), ' ');
+            }
         }
         i += field.length;
     }

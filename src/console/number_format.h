@@ -1,9 +1,10 @@
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace quirdal {
 
@@ -16,6 +17,9 @@ using FormatItem = std::variant<float, std::string>;
 
 // Formatted printing through a mask of "#" fields, "&" and "\ \" text fields and literal
 // characters (see Console::printFormatted).
-std::string formatMasked(std::string_view mask, const std::vector<FormatItem>& items);
+std::string formatMasked(std::string_view mask, std::span<const FormatItem> items);
+inline std::string formatMasked(std::string_view mask, std::initializer_list<FormatItem> items) {
+    return formatMasked(mask, std::span(items.begin(), items.size()));
+}
 
 }  // namespace quirdal

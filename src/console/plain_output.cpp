@@ -1,5 +1,8 @@
 #include "console/plain_output.h"
 
+#include <array>
+#include <cstring>
+
 #include "console/cp437.h"
 
 namespace quirdal {
@@ -11,12 +14,59 @@ constexpr std::size_t pendingLimit = 64 * 1024;
 }  // namespace
 
 void PlainOutput::put(int, int, const Cell& cell) {
-    appendUtf8(pending_, cp437ToUnicode(cell.ch));
-    ++column_;
-    if (pending_.size() >= pendingLimit) {
-        write(pending_);
-        pending_.clear();
+    const char byte = static_cast<char>(cell.ch);
+    append(std::string_view(&byte, 1));
+}
+
+void PlainOutput::putText(int, int, std::string_view text, unsigned char, unsigned char) {
+    append(text);
+}
+
+namespace {
+
+// Each code page 437 byte's character in UTF-8, worked out once.
+struct Utf8Character {
+    char bytes[3];
+    unsigned char length;
+};
+
+const std::array<Utf8Character, 256>& utf8Characters() {
+    static const std::array<Utf8Character, 256> table = [] {
+        std::array<Utf8Character, 256> characters{};
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text;
+            appendUtf8(text, cp437ToUnicode(static_cast<unsigned char>(byte)));
+            Utf8Character& c = characters[static_cast<std::size_t>(byte)];
+            text.copy(c.bytes, sizeof c.bytes);
+            c.length = static_cast<unsigned char>(text.size());
+        }
+        return characters;
+    }();
+    return table;
+}
+
+}  // namespace
+
+// Code page 437 and ASCII agree on the printable bytes from the blank to the tilde; every
+// other byte becomes its character's UTF-8, never more than three bytes.
+void PlainOutput::append(std::string_view text) {
+    column_ += static_cast<int>(text.size());
+    const auto& characters = utf8Characters();
+    const std::size_t used = pending_.size();
+    pending_.resize(used + 3 * text.size());
+    char* out = pending_.data() + used;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            *out++ = c;
+            continue;
+        }
+        const Utf8Character& character = characters[byte];
+        std::memcpy(out, character.bytes, 3);
+        out += character.length;
     }
+    pending_.resize(static_cast<std::size_t>(out - pending_.data()));
+    if (pending_.size() >= pendingLimit) writePending();
 }
 
 void PlainOutput::newLine() {
@@ -30,9 +80,9 @@ void PlainOutput::cleared(const Cell&) {
 
 void PlainOutput::cursorMoved(int fromRow, int, int toRow, int toCol) {
     if (column_ != 1 && (toRow != fromRow || toCol < column_)) newLine();
-    while (column_ < toCol) {
-        pending_ += ' ';
-        ++column_;
+    if (column_ < toCol) {
+        pending_.append(static_cast<std::size_t>(toCol - column_), ' ');
+        column_ = toCol;
     }
 }
 
@@ -40,6 +90,10 @@ void PlainOutput::cursorMoved(int fromRow, int, int toRow, int toCol) {
 void PlainOutput::erased(int, int, const Cell&) {}
 
 void PlainOutput::flush(int, int) {
+    writePending();
+}
+
+void PlainOutput::writePending() {
     if (pending_.empty()) return;
     write(pending_);
     pending_.clear();

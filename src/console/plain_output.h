@@ -10,14 +10,21 @@ namespace quirdal {
 // no escape sequences, no bell, no colour; tones and pauses take no time. Cursor moves
 // become line ends and blanks, so the transcript reads like the screen. Where the text goes
 // is the subclass's: a descriptor, or memory for the tests.
+//
+// The text is held until the game is about to wait for input, or ends, or the text has
+// grown large: nobody watches a transcript while it is written, so a tone or a pause writes
+// nothing, and a script's reader still has every prompt before the game waits for its answer.
 class PlainOutput : public OutputDevice {
   public:
     void put(int row, int col, const Cell& cell) override;
+    void putText(int row, int col, std::string_view text, unsigned char fg,
+                 unsigned char bg) override;
     void wrapped() override { newLine(); }
     void lineEnded() override { newLine(); }
     void cleared(const Cell& blank) override;
     void cursorMoved(int fromRow, int fromCol, int toRow, int toCol) override;
     void erased(int row, int col, const Cell& blank) override;
+    void showBeforeDelay(int, int) override {}
     void flush(int cursorRow, int cursorCol) override;
 
   protected:
@@ -25,7 +32,10 @@ class PlainOutput : public OutputDevice {
     virtual void write(const std::string& text) = 0;
 
   private:
+    void append(std::string_view text);
     void newLine();
+    // Hands the text held so far to write, the one place it leaves.
+    void writePending();
 
     std::string pending_;
     int column_ = 1;

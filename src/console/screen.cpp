@@ -8,8 +8,9 @@ Screen::Screen(OutputDevice& device) : device_(device) {}
 
 void Screen::clear() {
     const Cell blank{' ', fg_, bg_};
-    for (auto& line : cells_)
+    for (auto& line : stored_)
         line.fill(blank);
+    top_ = 0;
     row_ = 1;
     col_ = 1;
     device_.cleared(blank);
@@ -29,15 +30,27 @@ void Screen::setColours(int foreground, int background) {
 }
 
 void Screen::put(unsigned char ch) {
-    const Cell cell{ch, fg_, bg_};
-    cells_[row_ - 1][col_ - 1] = cell;
-    device_.put(row_, col_, cell);
-    if (col_ < screenCols) {
-        ++col_;
-        return;
+    const char byte = static_cast<char>(ch);
+    putText(std::string_view(&byte, 1));
+}
+
+// The text goes to the device a row's run at a time, so that a backend can take it whole.
+void Screen::putText(std::string_view text) {
+    while (!text.empty()) {
+        const std::string_view run =
+            text.substr(0, static_cast<std::size_t>(screenCols - col_ + 1));
+        Row& cells = line(row_);
+        auto cell = cells.begin() + (col_ - 1);
+        for (char c : run)
+            *cell++ = Cell{static_cast<unsigned char>(c), fg_, bg_};
+        device_.putText(row_, col_, run, fg_, bg_);
+        text.remove_prefix(run.size());
+        col_ += static_cast<int>(run.size());
+        if (col_ > screenCols) {
+            nextRow();
+            device_.wrapped();
+        }
     }
-    nextRow();
-    device_.wrapped();
 }
 
 void Screen::endLine() {
@@ -51,9 +64,14 @@ void Screen::nextRow() {
         ++row_;
         return;
     }
-    std::move(cells_.begin() + 1, cells_.begin() + textRows, cells_.begin());
-    cells_[textRows - 1].fill(Cell{' ', fg_, bg_});
+    top_ = (top_ + 1) % textRows;
+    blankRow(line(textRows));
     device_.scrolled();
+}
+
+void Screen::blankRow(Row& row) {
+    if (blank_[0].fg != fg_ || blank_[0].bg != bg_) blank_.fill(Cell{' ', fg_, bg_});
+    row = blank_;
 }
 
 void Screen::eraseBack() {
@@ -66,14 +84,22 @@ void Screen::eraseBack() {
         return;
     }
     const Cell blank{' ', fg_, bg_};
-    cells_[row_ - 1][col_ - 1] = blank;
+    line(row_)[col_ - 1] = blank;
     device_.erased(row_, col_, blank);
 }
 
+ScreenCells Screen::cells() const {
+    ScreenCells cells;
+    for (int row = 1; row <= screenRows; ++row)
+        cells[row - 1] = line(row);
+    return cells;
+}
+
 std::string Screen::rowText(int row) const {
-    std::string text;
-    for (const Cell& cell : cells_[row - 1])
-        text += static_cast<char>(cell.ch);
+    std::string text(screenCols, ' ');
+    const Row& cells = line(row);
+    for (int col = 0; col < screenCols; ++col)
+        text[col] = static_cast<char>(cells[col].ch);
     return text;
 }
 

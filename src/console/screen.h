@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "console/devices.h"
 
 namespace quirdal {
@@ -14,28 +16,49 @@ class Screen {
     void setCursor(std::optional<int> row, std::optional<int> col);
     void setColours(int foreground, int background);
     void put(unsigned char ch);
+    // Code page 437 text from the cursor on, wrapping at column 80 as put would.
+    void putText(std::string_view text);
     void endLine();
     // Takes back the character before the cursor (the line editor's Backspace).
     void eraseBack();
 
     int row() const { return row_; }
     int col() const { return col_; }
-    const Cell& at(int row, int col) const { return cells_[row - 1][col - 1]; }
-    const ScreenCells& cells() const { return cells_; }
+    const Cell& at(int row, int col) const { return line(row)[col - 1]; }
+    // The whole screen, row 1 first.
+    ScreenCells cells() const;
     unsigned char foreground() const { return fg_; }
     unsigned char background() const { return bg_; }
     // The text of one row as code page 437 bytes, trailing blanks kept.
     std::string rowText(int row) const;
 
   private:
+    using Row = ScreenCells::value_type;
+
+    // Scrolling moves which stored row is row 1 instead of moving the rows: the text
+    // area is a ring of textRows rows starting at top_, the rows below it stay put.
+    std::size_t slot(int row) const {
+        return row <= textRows ? static_cast<std::size_t>((row - 1 + top_) % textRows)
+                               : static_cast<std::size_t>(row - 1);
+    }
+    Row& line(int row) { return stored_[slot(row)]; }
+    const Row& line(int row) const { return stored_[slot(row)]; }
     void nextRow();
+    void blankRow(Row& row);
 
     OutputDevice& device_;
-    ScreenCells cells_{};
+    ScreenCells stored_{};
+    int top_ = 0;
     int row_ = 1;
     int col_ = 1;
     unsigned char fg_ = 7;
     unsigned char bg_ = 0;
+    // A row of blanks in the colours last used for one, copied whole at every scroll.
+    Row blank_ = [] {
+        Row row;
+        row.fill(Cell{});
+        return row;
+    }();
 };
 
 }  // namespace quirdal

@@ -1,8 +1,8 @@
 #include "game/status_panel.h"
 
+#include <array>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "endgame/mission_end.h"
 #include "entities/doomsday_machine.h"
@@ -116,18 +116,20 @@ void evaluateCondition(Game& g) {
 
 void drawStatusPanel(Game& g) {
     Console& io = g.io;
-    io.printText(border('\xC9', '\xBB') + "  Score       ");
+    static const std::string top = border('\xC9', '\xBB') + "  Score       ";
+    static const std::string bottom = border('\xC8', '\xBC');
+    io.printText(top);
     io.printNumber(score(g));
     io.endLine();
     for (int row = 1; row <= 8; ++row) {
-        std::vector<FormatItem> items{std::string(1, static_cast<char>('0' + row))};
+        std::array<FormatItem, 9> items{std::string(1, static_cast<char>('0' + row))};
         for (int col = 1; col <= 8; ++col)
-            items.emplace_back(g.sectorMap(row, col));
+            items[col] = g.sectorMap(row, col);
         io.printFormatted(rowMask(), items);
         printRowInformation(g, row);
         io.endLine();
     }
-    io.printLine(border('\xC8', '\xBC'));
+    io.printLine(bottom);
     io.normalColours();
     io.endLine();
 }

@@ -169,8 +169,31 @@ JournalWriter JournalWriter::takeUp(const std::string& path, Journal& journal) {
     return writer;
 }
 
+JournalWriter JournalWriter::whenFirstWritten(std::function<std::string()> place,
+                                              std::string_view version) {
+    JournalWriter writer(-1, "");
+    writer.place_ = std::move(place);
+    writer.version_ = version;
+    return writer;
+}
+
+void JournalWriter::begin() {
+    const auto place = std::move(place_);
+    place_ = nullptr;
+    try {
+        *this = create(place(), version_);
+    } catch (const JournalError& error) {
+        failure_ = error.what();
+    }
+}
+
 JournalWriter::JournalWriter(JournalWriter&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), failure_(std::move(other.failure_)) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      failure_(std::move(other.failure_)),
+      begun_(other.begun_),
+      place_(std::move(other.place_)),
+      version_(std::move(other.version_)) {
     other.fd_ = -1;
 }
 
@@ -180,6 +203,9 @@ JournalWriter& JournalWriter::operator=(JournalWriter&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         failure_ = std::move(other.failure_);
+        begun_ = other.begun_;
+        place_ = std::move(other.place_);
+        version_ = std::move(other.version_);
         other.fd_ = -1;
     }
     return *this;
@@ -190,6 +216,7 @@ JournalWriter::~JournalWriter() {
 }
 
 void JournalWriter::append(std::string_view records) {
+    if (place_) begin();
     if (failed() || fd_ < 0) return;
     int error = writeAll(fd_, records);
     if (error == 0) error = syncData(fd_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class JournalWriter {
     // An existing journal taken up again: locked (JournalInUse when a game has it), read into
     // `journal`, and a torn last line cut off. Throws JournalError.
     static JournalWriter takeUp(const std::string& path, Journal& journal);
+    // A journal made when its first record comes, where `place` then says (it may make the
+    // directory): a run that never gets past the title leaves none. A place that cannot be
+    // had is the writer's failure, as a failed write is.
+    static JournalWriter whenFirstWritten(std::function<std::string()> place,
+                                          std::string_view version);
 
     JournalWriter(JournalWriter&& other) noexcept;
     JournalWriter& operator=(JournalWriter&& other) noexcept;
@@ -35,15 +41,21 @@ class JournalWriter {
     // more is written; the failure is kept for the player.
     void append(std::string_view records);
     bool failed() const { return !failure_.empty(); }
+    // The journal's file exists: something of the voyage was written.
+    bool begun() const { return begun_; }
     const std::string& failure() const { return failure_; }
     const std::string& path() const { return path_; }
 
   private:
-    JournalWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    JournalWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)), begun_(fd >= 0) {}
+    void begin();
 
     int fd_ = -1;
     std::string path_;
     std::string failure_;
+    bool begun_ = false;
+    std::function<std::string()> place_;
+    std::string version_;
 };
 
 // The whole of a journal file; throws JournalError when it cannot be read, is not a regular

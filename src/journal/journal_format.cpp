@@ -1,7 +1,6 @@
 #include "journal/journal_format.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "console/cp437.h"
 #include "console/input_rules.h"
@@ -48,9 +47,55 @@ bool readCheck(std::string_view text, std::uint32_t& check) {
 }
 
 std::string checkText(std::uint32_t check) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", check);
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, check >>= 4)
+        text[i] = "0123456789abcdef"[check & 15];
     return text;
+}
+
+// Days since 1970-01-01 of a date of the Gregorian calendar, and back: the journal keeps
+// UTC by its own arithmetic, without the C library's time zone.
+long daysFromCivil(long year, long month, long day) {
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct UtcTime {
+    long year, month, day, hour, minute, second;
+};
+
+UtcTime utcTime(std::time_t when) {
+    const long seconds = static_cast<long>(when);
+    long days = seconds / 86400;
+    long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long shifted = (5 * dayOfYear + 2) / 153;
+    const long month = shifted < 10 ? shifted + 3 : shifted - 9;
+    return {yearOfEra + era * 400 + (month <= 2),
+            month,
+            dayOfYear - (153 * shifted + 2) / 5 + 1,
+            rest / 3600,
+            rest / 60 % 60,
+            rest % 60};
+}
+
+void appendDigits(std::string& text, long value, int width) {
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width) text.append(width - digits.size(), '0');
+    text += digits;
 }
 
 // The journal's text is UTF-8; the game's is code page 437.
@@ -252,40 +297,48 @@ std::string journalNumber(float value) {
     return std::string(trimBlanks(formatNumber(value)));
 }
 
-std::string timeText(std::time_t when, const char* pattern, bool local) {
-    std::tm parts{};
-    if (local) {
-        localtime_r(&when, &parts);
-    } else {
-        gmtime_r(&when, &parts);
-    }
-    char text[64];
-    return std::strftime(text, sizeof text, pattern, &parts) ? text : "";
+std::string journalTime(std::time_t when) {
+    const UtcTime t = utcTime(when);
+    std::string text;
+    appendDigits(text, t.year, 4);
+    text += '-';
+    appendDigits(text, t.month, 2);
+    text += '-';
+    appendDigits(text, t.day, 2);
+    text += 'T';
+    appendDigits(text, t.hour, 2);
+    text += ':';
+    appendDigits(text, t.minute, 2);
+    text += ':';
+    appendDigits(text, t.second, 2);
+    return text + 'Z';
 }
 
-std::string journalTime(std::time_t when) {
-    return timeText(when, "%Y-%m-%dT%H:%M:%SZ");
+std::string journalStamp(std::time_t when) {
+    const UtcTime t = utcTime(when);
+    std::string text;
+    appendDigits(text, t.year, 4);
+    appendDigits(text, t.month, 2);
+    appendDigits(text, t.day, 2);
+    text += '-';
+    appendDigits(text, t.hour, 2);
+    appendDigits(text, t.minute, 2);
+    appendDigits(text, t.second, 2);
+    return text;
 }
 
 bool readJournalTime(std::string_view text, std::time_t& when) {
     if (text.size() != 20) return false;
-    std::tm utc{};
-    int fields[6];
+    long fields[6];
     const int starts[] = {0, 5, 8, 11, 14, 17};
     const int lengths[] = {4, 2, 2, 2, 2, 2};
-    for (int i = 0; i < 6; ++i) {
-        long value = 0;
-        if (!readCount(text.substr(starts[i], lengths[i]), 9999, value)) return false;
-        fields[i] = static_cast<int>(value);
-    }
-    utc.tm_year = fields[0] - 1900;
-    utc.tm_mon = fields[1] - 1;
-    utc.tm_mday = fields[2];
-    utc.tm_hour = fields[3];
-    utc.tm_min = fields[4];
-    utc.tm_sec = fields[5];
-    when = timegm(&utc);
-    // Only a time written as the journal writes it reads back the same.
+    for (int i = 0; i < 6; ++i)
+        if (!readCount(text.substr(starts[i], lengths[i]), 9999, fields[i])) return false;
+    if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31) return false;
+    when = static_cast<std::time_t>(daysFromCivil(fields[0], fields[1], fields[2]) * 86400 +
+                                    fields[3] * 3600 + fields[4] * 60 + fields[5]);
+    // Only a time written as the journal writes it reads back the same (no 30th of
+    // February, no 25th hour).
     return journalTime(when) == text;
 }
 

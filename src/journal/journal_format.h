@@ -74,11 +74,10 @@ inline constexpr std::string_view endLineText = "end\n";
 // A figure as the journal writes it: the game's number format without its blanks.
 std::string journalNumber(float value);
 
-// A time through a strftime pattern, in UTC or in local time.
-std::string timeText(std::time_t when, const char* pattern, bool local = false);
-
 // A time as the journal writes it: UTC, "2026-05-01T12:34:56Z"; and back.
 std::string journalTime(std::time_t when);
+// The same time as a file's name holds it: "20260501-123456".
+std::string journalStamp(std::time_t when);
 bool readJournalTime(std::string_view text, std::time_t& when);
 
 // The names journals give the endings, and the ones they stand for.

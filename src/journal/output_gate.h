@@ -18,6 +18,10 @@ class OutputGate final : public OutputDevice {
     void put(int row, int col, const Cell& cell) override {
         if (passing()) target_->put(row, col, cell);
     }
+    void putText(int row, int col, std::string_view text, unsigned char fg,
+                 unsigned char bg) override {
+        if (passing()) target_->putText(row, col, text, fg, bg);
+    }
     void wrapped() override {
         if (passing()) target_->wrapped();
     }
@@ -41,6 +45,9 @@ class OutputGate final : public OutputDevice {
     }
     void bell() override {
         if (passing()) target_->bell();
+    }
+    void showBeforeDelay(int cursorRow, int cursorCol) override {
+        if (passing()) target_->showBeforeDelay(cursorRow, cursorCol);
     }
     void tone(int frequency, int ticks) override {
         if (passing()) target_->tone(frequency, ticks);

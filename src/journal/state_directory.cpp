@@ -100,8 +100,8 @@ void makeStateDirectory(const std::string& directory) {
 }
 
 std::string journalName(std::time_t started, long pid) {
-    return std::string(namePrefix) + timeText(started, "%Y%m%d-%H%M%S") + "-" +
-           std::to_string(pid) + std::string(nameSuffix);
+    return std::string(namePrefix) + journalStamp(started) + "-" + std::to_string(pid) +
+           std::string(nameSuffix);
 }
 
 std::vector<std::string> journalsIn(const std::string& directory) {

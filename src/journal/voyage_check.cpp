@@ -47,7 +47,8 @@ std::uint32_t voyageCheck(const Console& io) {
     static_assert(sizeof(Cell) == 3 && sizeof(ScreenCells) == 3 * screenRows * screenCols,
                   "the cells are hashed as the bytes they are");
     Hash hash;
-    hash.addBytes(reinterpret_cast<const unsigned char*>(&screen.cells()), sizeof(ScreenCells));
+    const ScreenCells cells = screen.cells();
+    hash.addBytes(reinterpret_cast<const unsigned char*>(&cells), sizeof cells);
     hash.add(static_cast<std::uint64_t>(screen.row()) << 48 |
              static_cast<std::uint64_t>(screen.col()) << 32 |
              static_cast<std::uint64_t>(screen.foreground()) << 24 |

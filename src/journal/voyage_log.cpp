@@ -32,6 +32,14 @@ std::string outcomeName(MissionEnding ending) {
     return name;
 }
 
+// When a mission started, as the player's clock shows it.
+std::string localTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : "-";
+}
+
 std::string fileName(const std::string& path) {
     return printable(path.substr(path.rfind('/') + 1));
 }
@@ -77,9 +85,14 @@ std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std
     return entries;
 }
 
-std::string voyageTable(std::vector<VoyageEntry> entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const VoyageEntry& a, const VoyageEntry& b) { return a.start > b.start; });
+std::string voyageTable(const std::vector<VoyageEntry>& entries) {
+    // Newest first: an order of indices, the entries themselves left where they are.
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].start > entries[b].start;
+    });
     struct Column {
         const char* heading;
         std::size_t width;
@@ -102,10 +115,10 @@ std::string voyageTable(std::vector<VoyageEntry> entries) {
     for (const Column& column : columns)
         headings.emplace_back(column.heading);
     std::string table = row(headings);
-    for (const VoyageEntry& e : entries) {
-        table +=
-            row({e.start ? timeText(e.start, "%Y-%m-%d %H:%M", true) : "-", e.skill, e.outcome,
-                 e.klingons, e.stardates, e.rating, e.score, std::to_string(e.commands), e.file});
+    for (const std::size_t i : order) {
+        const VoyageEntry& e = entries[i];
+        table += row({e.start ? localTime(e.start) : "-", e.skill, e.outcome, e.klingons,
+                      e.stardates, e.rating, e.score, std::to_string(e.commands), e.file});
     }
     return table;
 }
@@ -123,7 +136,7 @@ std::string voyageLog(const std::string& directory) {
         }
     }
     if (entries.empty()) return "No voyages recorded in " + printable(directory) + ".\n";
-    return voyageTable(std::move(entries));
+    return voyageTable(entries);
 }
 
 }  // namespace quirdal

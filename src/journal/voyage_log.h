@@ -22,7 +22,7 @@ struct VoyageEntry {
 std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std::string& file);
 
 // The log of voyages as a table, newest first: a heading, then a row for each mission.
-std::string voyageTable(std::vector<VoyageEntry> entries);
+std::string voyageTable(const std::vector<VoyageEntry>& entries);
 
 // The log of the journals in `directory`: the table, or a line saying there is none. A
 // journal that cannot be read has a row that says so.

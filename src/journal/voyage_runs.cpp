@@ -14,8 +14,9 @@ int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& outp
                  InputDevice& keyboard) {
     JournalRecorder recorder(writer, &keyboard);
     const int status = play(output, recorder);
-    // Only goodbye ends a run with status 0; anything else leaves the voyage to resume.
-    if (status == 0) writer.append(endLineText);
+    // Only goodbye ends a run with status 0; anything else leaves the voyage to resume. A
+    // run that ended at the title has no journal to end.
+    if (status == 0 && writer.begun()) writer.append(endLineText);
     return status;
 }
 

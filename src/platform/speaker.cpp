@@ -3,12 +3,15 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,8 +61,8 @@ Clock::duration lengthOf(std::int64_t samples) {
 }
 
 // The few declarations of the simple client API of the sound server that the speaker
-// uses. The library is loaded when the first tone plays, so the game needs no sound
-// library to build, start or run.
+// uses. The library is loaded when the speaker opens, and only when a server may answer,
+// so the game needs no sound library to build, start or run.
 struct SampleSpec {
     int format;
     std::uint32_t rate;
@@ -165,16 +168,71 @@ class Timeline {
     Clock::time_point playedBy_{};
 };
 
+bool isSocket(const std::string& path) {
+    struct stat status {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// One address of a server list: "unix:PATH" or an absolute path is a local socket; a
+// "{machine}" before it names the machine it is meant for; anything else is a network
+// address.
+bool addressMayAnswer(std::string_view address) {
+    if (address.starts_with('{')) {
+        const std::size_t close = address.find('}');
+        if (close == std::string_view::npos) return false;
+        address.remove_prefix(close + 1);
+    }
+    if (address.starts_with("unix:")) return isSocket(std::string(address.substr(5)));
+    if (address.starts_with('/')) return isSocket(std::string(address));
+    return !address.empty();
+}
+
 }  // namespace
+
+SoundServerPlaces SoundServerPlaces::fromEnvironment() {
+    SoundServerPlaces places;
+    places.serverList = environmentValue("PULSE_SERVER");
+    places.runtimePath = environmentValue("PULSE_RUNTIME_PATH");
+    places.userRuntimeDir = environmentValue("XDG_RUNTIME_DIR");
+    return places;
+}
+
+bool soundServerMayAnswer(const SoundServerPlaces& places) {
+    // A list that is named is the only place the client library looks.
+    if (places.serverList) {
+        const std::string& list = *places.serverList;
+        for (std::size_t at = list.find_first_not_of(" \t\n"); at != std::string::npos;) {
+            const std::size_t end = std::min(list.find_first_of(" \t\n", at), list.size());
+            if (addressMayAnswer(std::string_view(list).substr(at, end - at))) return true;
+            at = list.find_first_not_of(" \t\n", end);
+        }
+        return false;
+    }
+    std::string userSocket;
+    if (places.runtimePath)
+        userSocket = *places.runtimePath + "/native";
+    else if (places.userRuntimeDir)
+        userSocket = *places.userRuntimeDir + "/pulse/native";
+    return isSocket(userSocket) || isSocket(places.systemSocket);
+}
 
 // The stream lives on a thread of its own, so that a server slow to answer, or one that
 // stops taking samples, never holds up the game: the game keeps its own time and hands
-// the tones over. Anything failing makes the speaker silent for the rest of the run.
+// the tones over, waiting only at the start, and only so long, for the stream to open.
+// Anything failing makes the speaker silent for the rest of the run.
 struct Speaker::Player {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable settledCue;
     std::condition_variable finishedCue;
     std::deque<ToneRequest> waiting;
+    bool settled = false;  // the stream is open, or will never be
     bool closing = false;
     bool finished = false;
     bool failed = false;
@@ -191,11 +249,18 @@ struct Speaker::Player {
         try {
             player->thread = std::thread([player] { player->run(); });
         } catch (...) {
+            player->settled = true;
             player->failed = true;
             player->finished = true;
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return player;
+    }
+
+    // Waits until the stream is open or has failed, but not past the deadline.
+    void awaitStream(Clock::time_point deadline) {
+        std::unique_lock lock(mutex);
+        settledCue.wait_until(lock, deadline, [this] { return settled; });
     }
 
     void play(const ToneRequest& tone) {
@@ -229,6 +294,12 @@ struct Speaker::Player {
         SoundLibrary library;
         void* stream = library.load() ? library.openStream() : nullptr;
         bool ok = stream != nullptr;
+        {
+            std::lock_guard lock(mutex);
+            settled = true;
+            failed = failed || !ok;
+        }
+        settledCue.notify_all();
         Timeline timeline;
         while (ok) {
             ToneRequest tone;
@@ -263,20 +334,29 @@ struct Speaker::Player {
     }
 };
 
-// Nothing is opened until the first tone.
 Speaker::Speaker() = default;
 
 Speaker::~Speaker() {
     if (player_) player_->finish();
 }
 
+void Speaker::open() {
+    if (opened_) return;
+    opened_ = true;
+    waitEnds_ = Clock::now() + serverWait;
+    if (soundServerMayAnswer(SoundServerPlaces::fromEnvironment())) player_ = Player::start();
+}
+
 void Speaker::tone(int frequency, int ticks) {
     if (ticks <= 0) return;
+    open();
+    // The title's first tones come at once: they wait for a server that is slow to answer
+    // rather than go unheard, a bounded time.
+    if (player_) player_->awaitStream(waitEnds_);
     const auto now = Clock::now();
     const auto start = now <= due_ + followOn ? due_ : now;
     due_ = start + toneLength(ticks);
-    if (!player_) player_ = Player::start();
-    player_->play({start, frequency, ticks});
+    if (player_) player_->play({start, frequency, ticks});
     std::this_thread::sleep_until(due_);
 }
 

@@ -29,6 +29,8 @@ class TerminalOutput : public OutputDevice {
     void redraw(const ScreenCells& cells, int cursorRow, int cursorCol) override;
     void bell() override;
     void tone(int frequency, int ticks) override;
+    // Opens the sound stream now, so the title's first tone finds it ready.
+    void openSpeaker() { speaker_.open(); }
     void pause(int milliseconds) override;
     void flush(int cursorRow, int cursorCol) override;
 

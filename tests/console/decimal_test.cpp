@@ -59,6 +59,9 @@ TEST(Decimal, ExpansionAgreesWithTheLibraryOverEveryRange) {
         const ExactDecimal d = exactDecimal(value);
         ASSERT_EQ(d.digits, digits) << value;
         ASSERT_EQ(d.exponent10, exponent10) << value;
+        const EightDigits eight = firstEightDigits(value);
+        ASSERT_EQ(eight.digits, std::stoul((digits + "0000000").substr(0, 8))) << value;
+        ASSERT_EQ(eight.exponent10, exponent10) << value;
     };
     for (float edge : edges)
         check(edge);
@@ -66,6 +69,10 @@ TEST(Decimal, ExpansionAgreesWithTheLibraryOverEveryRange) {
         const float value =
             std::bit_cast<float>(static_cast<std::uint32_t>(random()) & 0x7F7FFFFFu);
         check(value);
+        // What the game mostly prints: whole numbers, and short fractions of them.
+        const float small =
+            static_cast<float>(random() % 100000) / static_cast<float>(1ull << i % 40);
+        if (small != 0.0f) check(small);
     }
 }
 

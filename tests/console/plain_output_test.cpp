@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
+#include "support/write_watch.h"
 
 namespace quirdal {
 namespace {
@@ -158,6 +159,36 @@ TEST(PlainOutput, CodePage437TextIsWrittenAsUtf8WithoutBellOrColour) {
                   io.normalColours();
               }),
               "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x95\x91\xC3\xA9");
+}
+
+// Nobody watches a transcript as it is written: what the game prints waits, through tones
+// and pauses, until the game asks, and reaches the reader in one piece before the answer
+// is read.
+TEST(PlainOutput, TextIsWrittenOnceWhenTheGameAsks) {
+    testing::WriteCountingOutput output;
+    ScriptedInput script;
+    script.addKey();
+    script.addLine("7");
+    testing::ReadWatch input(script, output);
+    Console io(output, input);
+    io.printLine("Red alert");
+    io.fiveBeepCue();
+    io.shortPause();
+    io.cruiserPause();
+    io.printText("Push a key");
+    EXPECT_TRUE(output.writes.empty());
+    EXPECT_EQ(output.delays, 7);
+
+    EXPECT_TRUE(io.keyWaiting());
+    EXPECT_EQ(output.writes, std::vector<std::string>{"Red alert\nPush a key"});
+    io.endLine();
+    io.beepCue(3);
+    EXPECT_EQ(io.numericInput("Course"), 7.0f);
+    EXPECT_EQ(output.writes, (std::vector<std::string>{"Red alert\nPush a key", "\nCourse? "}));
+    EXPECT_THROW(io.numericInput("Again"), EndOfInput);
+    EXPECT_EQ(output.writes,
+              (std::vector<std::string>{"Red alert\nPush a key", "\nCourse? ", "7\nAgain? "}));
+    EXPECT_EQ(input.mostWritesBeforeARead(), 1);
 }
 
 }  // namespace

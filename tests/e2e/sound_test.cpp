@@ -1,5 +1,6 @@
 // The title screen's tones, heard through a private sound server whose only output is a
-// null sink, and the same title screen with no server to be had.
+// null sink, from a server that answers at once and from one slow to answer; and the same
+// title screen with no server to be had, which loads nothing for its silence.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -93,18 +94,21 @@ class TemporaryDirectory {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // What every child here runs with: a private home and runtime directory, so that nothing
-// of the user's own sound setup is read or touched, and the given server address.
+// of the user's own sound setup is read or touched, and the given server address (none
+// when it is empty, so the runtime directory is where a server would be looked for).
 Environment soundEnvironment(const fs::path& root, const std::string& server) {
-    return {{"HOME", (root / "home").string()},
-            {"XDG_STATE_HOME", (root / "state").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"PULSE_RUNTIME_PATH", (root / "runtime").string()},
-            {"PULSE_SERVER", server},
-            {"TERM", "xterm"}};
+    Environment environment{{"HOME", (root / "home").string()},
+                            {"XDG_STATE_HOME", (root / "state").string()},
+                            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                            {"PULSE_RUNTIME_PATH", (root / "runtime").string()},
+                            {"TERM", "xterm"}};
+    if (!server.empty()) environment.emplace_back("PULSE_SERVER", server);
+    return environment;
 }
 
 void applyInChild(const Environment& environment) {
-    for (const char* name : {"PULSE_SINK", "PULSE_SOURCE", "PULSE_COOKIE", "PULSE_CLIENTCONFIG"})
+    for (const char* name :
+         {"PULSE_SERVER", "PULSE_SINK", "PULSE_SOURCE", "PULSE_COOKIE", "PULSE_CLIENTCONFIG"})
         unsetenv(name);
     for (const auto& [name, value] : environment)
         setenv(name.c_str(), value.c_str(), 1);
@@ -129,6 +133,7 @@ class Child {
     ~Child() { stop(SIGKILL, 0s); }
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Waits up to `limit` for the child to end by itself; its wait status if it did.
     std::optional<int> waitFor(Clock::duration limit) {
@@ -208,7 +213,17 @@ class PrivateSoundServer {
         return false;
     }
 
+    // A stopped server takes connections into its socket's queue and answers none: a server
+    // slow to answer, until it is continued.
+    void hold() {
+        if (server_ && server_->running()) kill(server_->pid(), SIGSTOP);
+    }
+    void release() {
+        if (server_ && server_->running()) kill(server_->pid(), SIGCONT);
+    }
+
     void stop() {
+        release();
         if (server_) server_->stop(SIGTERM, 5s);
     }
     ~PrivateSoundServer() { stop(); }
@@ -283,6 +298,11 @@ class Game {
 
     bool started() const { return terminal_ >= 0 && child_->running(); }
 
+    // A file of the program's own under /proc, read while it runs.
+    std::string procFile(const char* name) const {
+        return readFile(fs::path("/proc") / std::to_string(child_->pid()) / name);
+    }
+
     // Reads the screen output until `text` has appeared, or the time is up; the time from
     // the start of the program, if it appeared.
     std::optional<Clock::duration> waitForText(const std::string& text, Clock::duration limit) {
@@ -301,17 +321,21 @@ class Game {
     }
 
     // A key for the title screen, then the end of input; a program that does not take the
-    // hint is ended with a signal.
-    void end() {
-        if (!child_ || !child_->running()) return;
+    // hint is ended with a signal. The wait status, when it ended by itself.
+    std::optional<int> end() {
+        if (!child_ || !child_->running()) return std::nullopt;
         const char keys[] = {' ', '\x04'};
         if (terminal_ >= 0 && write(terminal_, keys, sizeof keys) < 0) {
             // the program has gone; the wait below collects it
         }
-        const auto deadline = Clock::now() + 3s;
-        while (Clock::now() < deadline && readFor(10ms) && !child_->waitFor(0s)) {
+        const auto deadline = Clock::now() + 5s;
+        std::optional<int> status;
+        while (Clock::now() < deadline && !status) {
+            if (!readFor(10ms)) std::this_thread::sleep_for(5ms);  // the terminal has closed
+            status = child_->waitFor(0s);
         }
         child_->stop(SIGTERM, 3s);
+        return status;
     }
 
   private:
@@ -375,17 +399,37 @@ double crossingFrequency(const std::vector<std::int16_t>& samples, std::size_t b
     return (changes - 1) / 2.0 / (static_cast<double>(last - *first) / sampleRate);
 }
 
-TEST(Sound, TitleToneBurstsPlayThroughTheSoundServer) {
+// A private runtime directory and home for one test.
+class SoundRoot {
+  public:
+    SoundRoot() {
+        if (root_.path().empty()) return;
+        fs::create_directories(root_.path() / "home");
+        fs::create_directories(root_.path() / "runtime");
+        fs::permissions(root_.path() / "runtime", fs::perms::owner_all);
+    }
+    const fs::path& path() const { return root_.path(); }
+
+  private:
+    TemporaryDirectory root_;
+};
+
+// How the server answers the program: at once, or only a while after the title has come up
+// and its first tone is due.
+struct ServerManner {
+    const char* name;
+    std::optional<Clock::duration> heldAfterTitle;
+};
+
+class TitleTones : public ::testing::TestWithParam<ServerManner> {};
+
+TEST_P(TitleTones, EveryToneIsHeardInTurn) {
     const auto server = findProgram("pulseaudio");
     const auto recorder = findProgram("parec");
     if (!server || !recorder) GTEST_SKIP() << "needs pulseaudio and parec (pulseaudio-utils)";
 
-    TemporaryDirectory root;
+    SoundRoot root;
     ASSERT_FALSE(root.path().empty());
-    fs::create_directories(root.path() / "home");
-    fs::create_directories(root.path() / "runtime");
-    fs::permissions(root.path() / "runtime", fs::perms::owner_all);
-
     PrivateSoundServer sound(root.path());
     ASSERT_TRUE(sound.start(*server)) << sound.log();
     Recording recording(*recorder, root.path(), sound.address());
@@ -393,27 +437,34 @@ TEST(Sound, TitleToneBurstsPlayThroughTheSoundServer) {
 
     std::vector<std::int16_t> samples;
     {
+        const std::optional<Clock::duration> held = GetParam().heldAfterTitle;
+        if (held) sound.hold();
         Game game(soundEnvironment(root.path(), sound.address()), root.path() / "errors");
         ASSERT_TRUE(game.started());
+        if (held) {
+            ASSERT_TRUE(game.waitForText("Starship  Enterprise", 20s));
+            game.keepReading(*held);
+            sound.release();
+        }
         ASSERT_TRUE(game.waitForText(titlePrompt, 20s)) << "the title screen never finished";
         game.keepReading(500ms);  // the last tones reach the sink a little after the screen
         samples = recording.finish();
     }
     sound.stop();
 
-    // The tones of a burst join into one stretch of sound lasting twenty ticks.
+    // The tones of the burst join into one stretch of sound lasting twenty ticks.
     const std::vector<Stretch> stretches = soundingStretches(samples);
     ASSERT_EQ(stretches.size(), 1u) << "the tones did not sound as one unbroken burst";
     const Stretch burst = stretches.front();
-    EXPECT_NEAR(burst.seconds(), titleTones * tickSeconds, 0.05 * titleTones * tickSeconds);
+    EXPECT_NEAR(burst.seconds(), titleTones * tickSeconds, 0.02 * titleTones * tickSeconds);
 
     int peak = 0;
     for (std::size_t i = burst.begin; i < burst.end; ++i)
         peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     EXPECT_LT(peak, 32768 / 2) << "too loud";
 
-    // Each tick of the burst holds its own tone: a tone of the wrong length would push
-    // the later ticks onto their neighbours' frequencies.
+    // Each tick of the burst holds its own tone, the first one first: a tone lost or of the
+    // wrong length would push the later ticks onto their neighbours' frequencies.
     const std::vector<int> expected = freshToneFrequencies(titleTones);
     ASSERT_EQ(expected[0], 1511);
     ASSERT_EQ(expected[1], 1167);
@@ -428,26 +479,91 @@ TEST(Sound, TitleToneBurstsPlayThroughTheSoundServer) {
     }
 }
 
-TEST(Sound, WithoutASoundServerTheTitleKeepsItsTimeAndPrintsNothing) {
-    TemporaryDirectory root;
+INSTANTIATE_TEST_SUITE_P(Servers, TitleTones,
+                         ::testing::Values(ServerManner{"AnsweringAtOnce", std::nullopt},
+                                           ServerManner{"SlowToAnswer", 300ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+double secondsOf(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A server that takes the connection and never answers holds the title back by the bounded
+// wait at most, and the program still ends on its own.
+TEST(Sound, AServerThatNeverAnswersHoldsTheTitleBackOnlyBriefly) {
+    const auto server = findProgram("pulseaudio");
+    if (!server) GTEST_SKIP() << "needs pulseaudio";
+    SoundRoot root;
     ASSERT_FALSE(root.path().empty());
-    fs::create_directories(root.path() / "home");
-    fs::create_directories(root.path() / "runtime");
-    fs::permissions(root.path() / "runtime", fs::perms::owner_all);
-    const std::string nowhere = "unix:" + (root.path() / "runtime" / "absent").string();
+    PrivateSoundServer sound(root.path());
+    ASSERT_TRUE(sound.start(*server)) << sound.log();
+    sound.hold();
 
     std::optional<Clock::duration> title;
+    std::optional<int> status;
     {
-        Game game(soundEnvironment(root.path(), nowhere), root.path() / "errors");
+        Game game(soundEnvironment(root.path(), sound.address()), root.path() / "errors");
         ASSERT_TRUE(game.started());
         title = game.waitForText(titlePrompt, 20s);
+        status = game.end();
+    }
+    sound.stop();
+    ASSERT_TRUE(title) << "the title screen never finished";
+    EXPECT_GE(secondsOf(*title), 0.95 * titleTones * tickSeconds);
+    EXPECT_LE(secondsOf(*title), titleTones * tickSeconds + 0.5 + 0.5);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+// Where the program looks for a server and finds none.
+struct Nowhere {
+    const char* name;
+    bool namedAddress;  // PULSE_SERVER names a socket that is not there
+};
+
+class WithoutAServer : public ::testing::TestWithParam<Nowhere> {};
+
+// The kilobytes of the program's largest resident size so far.
+long peakResidentKilobytes(const std::string& status) {
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+TEST_P(WithoutAServer, TheTitleKeepsItsTimeAndLoadsNothing) {
+    if (!GetParam().namedAddress && fs::exists("/var/run/pulse/native"))
+        GTEST_SKIP() << "this machine runs a system-wide sound server";
+    SoundRoot root;
+    ASSERT_FALSE(root.path().empty());
+    const std::string server =
+        GetParam().namedAddress ? "unix:" + (root.path() / "runtime" / "absent").string() : "";
+
+    std::optional<Clock::duration> title;
+    std::string maps, status;
+    {
+        Game game(soundEnvironment(root.path(), server), root.path() / "errors");
+        ASSERT_TRUE(game.started());
+        title = game.waitForText(titlePrompt, 20s);
+        maps = game.procFile("maps");
+        status = game.procFile("status");
     }
     ASSERT_TRUE(title) << "the title screen never finished";
     // Twenty silent ticks, not less; a loose upper bound catches a wait on the server.
-    const double seconds = std::chrono::duration<double>(*title).count();
-    EXPECT_GE(seconds, 0.95 * titleTones * tickSeconds);
-    EXPECT_LE(seconds, titleTones * tickSeconds + 1.0);
+    EXPECT_GE(secondsOf(*title), 0.95 * titleTones * tickSeconds);
+    EXPECT_LE(secondsOf(*title), titleTones * tickSeconds + 1.0);
     EXPECT_EQ(readFile(root.path() / "errors"), "");
+
+    ASSERT_NE(maps, "");
+    for (const char* library : {"libpulse", "libasound", "libpipewire", "libdbus", "libX11"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
+    // Sanitizers and a shared C++ runtime weigh far more than the game itself.
+    if (QUIRDAL_LEAN_PROGRAM) {
+        EXPECT_LT(peakResidentKilobytes(status), 1800) << status;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, WithoutAServer,
+                         ::testing::Values(Nowhere{"NamedAddressAbsent", true},
+                                           Nowhere{"NoSocketInTheRuntimeDirectory", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

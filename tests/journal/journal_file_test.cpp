@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "journal/voyage_runs.h"
 #include "journal_fixture.h"
 
 namespace quirdal::testing {
@@ -85,6 +86,48 @@ TEST(JournalFile, TakingUpLocksTheJournalAndCutsATornLineOff) {
         }
     }
     EXPECT_FALSE(journalInUse(path));
+}
+
+// A game's journal is made when its voyage begins, at the title's key: a run left at the
+// title leaves none, and a place that cannot be had fails the writer, not the game.
+TEST(JournalFile, AJournalIsMadeWithTheVoyagesFirstRecord) {
+    TemporaryDirectory dir;
+    int asked = 0;
+    auto placed = [&](const std::string& name) {
+        return JournalWriter::whenFirstWritten(
+            [&, name] {
+                ++asked;
+                if (name.empty()) throw JournalError("cannot create nowhere");
+                return dir.file(name);
+            },
+            "t");
+    };
+    const struct {
+        const char* name;
+        bool keyPressed;
+        bool journal;
+    } cases[] = {{"left.journal", false, false}, {"played.journal", true, true}, {"", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked = 0;
+        JournalWriter writer = placed(c.name);
+        ScriptedInput input;
+        if (c.keyPressed) input.addKey(2);
+        input.addLines({"n", "a", "E"});
+        RecordingOutput output;
+        EXPECT_EQ(playRecorded(writer, playGame, output, input), 0);
+        EXPECT_EQ(asked, c.keyPressed ? 1 : 0);
+        EXPECT_EQ(writer.begun(), c.journal);
+        EXPECT_EQ(writer.failed(), c.keyPressed && !c.journal);
+        if (c.journal) {
+            const Journal journal = parseJournal(readFile(dir.file(c.name)));
+            EXPECT_TRUE(journal.ended);
+            EXPECT_EQ(journal.events.front().polls, 2);
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ inline std::string cue(int tones) {
 }
 
 // A plain transcript in which every tone leaves its mark where it sounded, so one string
-// shows the order of texts and cues (the console flushes the text before each tone).
+// shows the order of texts and cues (it takes the text before each tone, as a screen does).
 class ToneMarkingOutput final : public PlainOutput {
   public:
+    void showBeforeDelay(int cursorRow, int cursorCol) override { flush(cursorRow, cursorCol); }
     void tone(int frequency, int ticks) override {
         transcript_ += toneMark;
         frequencies_.push_back(frequency);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/devices.h"
+
+namespace quirdal::bench {
+
+// Plays the same commands every time: a loop of scans, reports, computer calls, short
+// moves, shield changes and idling, answering each question the way a steady player
+// would, reading the question from the console's screen.
+class SteadyPlayer final : public InputDevice {
+  public:
+    SteadyPlayer(const Console& io, int commands) : io_(io), commandsLeft_(commands) {}
+
+    KeyPoll pollKey(LineEditorHost&) override {
+        return commandsLeft_ > 0 ? KeyPoll::Key : KeyPoll::End;
+    }
+
+    std::optional<std::string> readLine(LineEditorHost&) override {
+        if (++answers_ > 100 * 10000) return std::nullopt;  // a stuck question ends the run
+        const Screen& screen = io_.screen();
+        const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);
+        auto asks = [&](const char* text) { return asked.find(text) != std::string::npos; };
+        if (asks("Command? ")) {
+            if (commandsLeft_-- <= 0) return std::nullopt;
+            static const char* const loop[] = {"S", "L", "D", "C", "M", "X", "I", "S", "junk"};
+            return loop[next_++ % std::size(loop)];
+        }
+        if (asks("Another voyage?")) return "yes";
+        if (asks("Skill?")) return "a";
+        if (asks("Computer command")) return "5";
+        if (asks("Course (1-9):")) return std::to_string(1 + next_ % 8);
+        if (asks("Warp Factor")) return "0.2";  // allowed even with the engines out
+        if (asks("Units to shields")) return halfTheEnergy(screen);
+        // Before the idle period's own question, whose words it repeats.
+        if (asks("Cancel the idle")) return "yes";
+        if (asks("idle period")) return "0.5";
+        return "";
+    }
+
+    int commandsLeft() const { return commandsLeft_; }
+
+  private:
+    // Half of the energy offered on the row above the question, so the answer is taken.
+    static std::string halfTheEnergy(const Screen& screen) {
+        const std::string offered = screen.rowText(screen.row() - 1);
+        const std::size_t at = offered.find("available");
+        if (at == std::string::npos) return "0";
+        const float energy = std::strtof(offered.c_str() + at + 9, nullptr);
+        return std::to_string(static_cast<int>(energy / 2));
+    }
+
+    const Console& io_;
+    int commandsLeft_;
+    unsigned next_ = 0;
+    int answers_ = 0;
+};
+
+// The steady player's game as the bytes a script piped into the program would hold: the
+// title's key, then every answer on a line of its own. The program plays the same game
+// from it, since its random numbers start from the same state every run.
+std::string steadyReplayScript(int commands);
+
+}  // namespace quirdal::bench
