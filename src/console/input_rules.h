@@ -10,6 +10,7 @@ namespace quirdal {
 // The rules every typed answer passes. A nullopt result is an invalid entry, which the
 // console answers with "Recommencer depuis le début" and the same prompt again.
 
+// The longest answer taken, counted after the control characters are dropped.
 inline constexpr std::size_t maxAnswerLength = 255;
 
 // Control characters (below 32, and 127) are dropped from the answer itself.

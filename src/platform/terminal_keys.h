@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/devices.h"
+#include "console/input_rules.h"
 
 namespace quirdal {
 
@@ -51,11 +52,9 @@ class KeyDecoder {
     bool afterCr_ = false;
 };
 
-// The longest answer the line editor takes; a further key rings the bell.
-inline constexpr std::size_t maxAnswerLength = 255;
-
 // The game's own line editor: keys in, the answer line out, every change shown through the
-// host (echo, erase, bell, redraw).
+// host (echo, erase, bell, redraw). It takes no more than the longest answer the input rules
+// allow; a further key rings the bell.
 class LineEditor {
   public:
     enum class Outcome { Editing, Done, End };
