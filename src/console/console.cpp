@@ -36,7 +36,7 @@ void Console::tabTo(int col) {
 }
 
 std::string Console::readAnswer() {
-    flush();
+    if (!input_.flushesBeforeWaiting()) flush();
     std::optional<std::string> line = input_.readLine(*this);
     if (!line) {
         // The goodbye that follows writes this line end with its own text.
@@ -79,7 +79,7 @@ std::pair<float, float> Console::numberPairInput(std::string_view prompt) {
 }
 
 bool Console::keyWaiting() {
-    flush();
+    if (!input_.flushesBeforeWaiting()) flush();
     switch (input_.pollKey(*this)) {
         case KeyPoll::None:
             return false;

@@ -106,6 +106,10 @@ class InputDevice {
     virtual std::optional<std::string> readLine(LineEditorHost& host) = 0;
     // True when readLine itself shows the typed characters through the host.
     virtual bool echoesWhileTyping() const { return false; }
+    // True when the device has the host flush the output itself, just before it would wait
+    // for more input; the console then leaves answers already read to be taken without a
+    // write between them, so a script's transcript goes out in large pieces.
+    virtual bool flushesBeforeWaiting() const { return false; }
     // A mission ended. The input is where a record of the voyage is kept, so the outcome
     // goes where the answers go.
     virtual void missionEnded(const MissionOutcome& outcome) { (void)outcome; }

@@ -78,6 +78,7 @@ class ForwardingInput final : public InputDevice {
         return target->readLine(host);
     }
     bool echoesWhileTyping() const override { return target->echoesWhileTyping(); }
+    bool flushesBeforeWaiting() const override { return target->flushesBeforeWaiting(); }
     void missionEnded(const MissionOutcome& outcome) override { target->missionEnded(outcome); }
 };
 

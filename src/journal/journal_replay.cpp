@@ -131,6 +131,12 @@ bool JournalReplay::echoesWhileTyping() const {
     return true;
 }
 
+// The journal's own answers are shown as the console flushes; the live input after it may
+// flush for itself.
+bool JournalReplay::flushesBeforeWaiting() const {
+    return handedOver_ && next_ && next_->flushesBeforeWaiting();
+}
+
 void JournalReplay::missionEnded(const MissionOutcome& outcome) {
     if (at_ == journal_.events.size()) {
         // The journal stops before this outcome was written: it belongs to the voyage now.

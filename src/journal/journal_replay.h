@@ -46,6 +46,7 @@ class JournalReplay final : public InputDevice {
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
     bool echoesWhileTyping() const override;
+    bool flushesBeforeWaiting() const override;
     void missionEnded(const MissionOutcome& outcome) override;
 
     static constexpr int beatMilliseconds = 600;

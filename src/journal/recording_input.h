@@ -17,6 +17,7 @@ class JournalRecorder final : public InputDevice {
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
     bool echoesWhileTyping() const override { return live_ && live_->echoesWhileTyping(); }
+    bool flushesBeforeWaiting() const override { return live_ && live_->flushesBeforeWaiting(); }
     void missionEnded(const MissionOutcome& outcome) override;
 
   private:

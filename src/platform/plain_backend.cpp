@@ -41,9 +41,10 @@ void PlainFileOutput::write(const std::string& text) {
         throw writeFailure("cannot write the transcript", error);
 }
 
-int StreamInput::nextByte() {
+int StreamInput::nextByte(LineEditorHost& host) {
     if (position_ == filled_) {
         if (ended_) return -1;
+        host.flushOutput();
         const long n = readSome(fd_, buffer_.data(), buffer_.size());
         if (n < 0) throw readFailure(fd_, static_cast<int>(-n));
         if (n == 0) {
@@ -58,17 +59,17 @@ int StreamInput::nextByte() {
     return static_cast<unsigned char>(buffer_[position_++]);
 }
 
-KeyPoll StreamInput::pollKey(LineEditorHost&) {
-    return nextByte() < 0 ? KeyPoll::End : KeyPoll::Key;
+KeyPoll StreamInput::pollKey(LineEditorHost& host) {
+    return nextByte(host) < 0 ? KeyPoll::End : KeyPoll::Key;
 }
 
 std::optional<std::string> StreamInput::readLine(LineEditorHost& host) {
-    int byte = nextByte();
+    int byte = nextByte(host);
     if (byte < 0) return std::nullopt;
     AnswerLine line(host);
     while (byte >= 0 && byte != '\n') {
         line.add(static_cast<char>(byte));
-        byte = nextByte();
+        byte = nextByte(host);
     }
     return line.finish();
 }

@@ -30,10 +30,14 @@ class StreamInput final : public InputDevice {
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
     bool echoesWhileTyping() const override { return true; }
+    // The output is flushed only when the next answer has still to be read: a script's
+    // answers already in the buffer need no prompt written first.
+    bool flushesBeforeWaiting() const override { return true; }
 
   private:
-    // Next byte, or -1 at end of input; a failed read ends the program.
-    int nextByte();
+    // Next byte, or -1 at end of input; a failed read ends the program. Everything shown
+    // so far reaches the reader before the read, which may wait.
+    int nextByte(LineEditorHost& host);
 
     int fd_;
     std::array<char, 4096> buffer_{};

@@ -83,6 +83,20 @@ TEST_F(StreamInputTest, ALongLineIsEchoedWholeAndKeptOnlyAsFarAsTheRulesNeed) {
     EXPECT_EQ(host.echoed, "next");
 }
 
+// The transcript goes out just before a read that may wait, and not between answers the
+// script had already delivered: the prompt before the wait ends without its line end.
+TEST_F(StreamInputTest, TheOutputGoesOutOnlyBeforeAReadThatMayWait) {
+    feed("k\nA\n");
+    Console io(output, *input);
+    EXPECT_TRUE(io.keyWaiting());
+    io.printText("Title ");
+    EXPECT_EQ(io.textInput("Q1"), "");
+    EXPECT_EQ(io.textInput("Q2"), "A");
+    EXPECT_EQ(output.transcript(), "");
+    EXPECT_THROW(io.textInput("Q3"), EndOfInput);
+    EXPECT_EQ(output.transcript(), "Title Q1? \nQ2? A\nQ3? ");
+}
+
 TEST_F(StreamInputTest, EndOfInputAtTheKeyWait) {
     feed("");
     Console io(output, *input);
