@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -321,14 +320,26 @@ std::optional<int> PtyProgram::waitExit(Seconds limit) {
     }
 }
 
+// Read with plain calls: a process reaped between the open and the read fails the read
+// (ESRCH), which a stream buffer's iterator would throw for.
+std::optional<char> processState(pid_t pid) {
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char bytes[512];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    close(fd);
+    if (n <= 0) return std::nullopt;
+    // The name in parentheses may hold anything; the state follows its closing one.
+    const std::string_view stat(bytes, static_cast<std::size_t>(n));
+    const auto paren = stat.rfind(')');
+    if (paren == std::string_view::npos || paren + 2 >= stat.size()) return std::nullopt;
+    return stat[paren + 2];
+}
+
 bool PtyProgram::waitStopped(Seconds limit) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
-    const std::string path = "/proc/" + std::to_string(program_) + "/stat";
     while (Clock::now() < deadline) {
-        std::ifstream file(path);
-        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') {
+        if (processState(program_) == 'T') {
             readSome(50);
             return true;
         }

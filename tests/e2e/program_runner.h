@@ -118,6 +118,9 @@ bool sameModes(const termios& a, const termios& b);
 // The lines of `text`, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 
+// The state letter of a process as /proc shows it (R, S, T, Z...); nullopt once it is gone.
+std::optional<char> processState(pid_t pid);
+
 // How many times `part` occurs in `text`.
 std::size_t occurrences(std::string_view text, std::string_view part);
 

@@ -121,11 +121,8 @@ int pidOf(TmuxTerminal& t) {
 
 // The process has ended (a zombie has ended too).
 bool ended(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
+    const auto state = processState(pid);
+    return !state || *state == 'Z';
 }
 
 enum class Cut { Kill, Hangup, Interrupt };
