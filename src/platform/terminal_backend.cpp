@@ -109,11 +109,7 @@ void TerminalOutput::put(int row, int col, const Cell& cell) {
     blank_ = Cell{' ', cell.fg, cell.bg};
     if (!visible()) return;
     startFrame();
-    moveTo(row, col);
-    useColours(cell.fg, cell.bg);
-    appendUtf8(frame_, cp437ToUnicode(cell.ch));
-    // In the terminal's last column the cursor waits to wrap: its place is not known.
-    col_ = col < session_.size().cols ? col + 1 : 0;
+    paintCell(row, col, cell);
     if (frame_.size() >= frameLimit) {
         write(frame_);
         frame_.clear();
@@ -161,13 +157,16 @@ void TerminalOutput::repaint() {
 }
 
 void TerminalOutput::paintRow(int row) {
-    for (int col = 1; col <= screenCols; ++col) {
-        const Cell& cell = shown_[row - 1][col - 1];
-        moveTo(row, col);
-        useColours(cell.fg, cell.bg);
-        appendUtf8(frame_, cp437ToUnicode(cell.ch));
-        col_ = col < session_.size().cols ? col + 1 : 0;
-    }
+    for (int col = 1; col <= screenCols; ++col)
+        paintCell(row, col, shown_[row - 1][col - 1]);
+}
+
+void TerminalOutput::paintCell(int row, int col, const Cell& cell) {
+    moveTo(row, col);
+    useColours(cell.fg, cell.bg);
+    appendUtf8(frame_, cp437ToUnicode(cell.ch));
+    // In the terminal's last column the cursor waits to wrap: its place is not known.
+    col_ = col < session_.size().cols ? col + 1 : 0;
 }
 
 std::vector<std::string> TerminalOutput::smallWindowNotice(TerminalSize size) {
@@ -273,6 +272,18 @@ class AsideEcho final : public LineEditorHost {
     void redrawScreen() override { game_.redrawScreen(); }
     void flushOutput() override {
         game_.flushOutput();
+        show();
+    }
+    // Enter: the transcript shows the answer from here on.
+    void takeBack() {
+        line_.clear();
+        show();
+    }
+
+  private:
+    // The keyboard's terminal brought from what it shows to the line as it is now: back to
+    // where the two part, then the rest of the line.
+    void show() {
         std::size_t same = 0;
         while (same < shown_.size() && same < line_.size() && shown_[same] == line_[same])
             ++same;
@@ -284,26 +295,9 @@ class AsideEcho final : public LineEditorHost {
         send(change);
         shown_ = line_;
     }
-    // Enter: the transcript shows the answer from here on.
-    void takeBack() {
-        line_.clear();
-        std::string change;
-        for (std::size_t i = 0; i < shown_.size(); ++i)
-            change += "\b \b";
-        send(change);
-        shown_.clear();
-    }
-
-  private:
     // What cannot be shown is only not shown: the answer itself is the transcript's.
     void send(const std::string& bytes) {
-        std::size_t done = 0;
-        while (fd_ >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        if (fd_ >= 0 && !bytes.empty()) (void)writeAll(fd_, bytes);
     }
 
     int fd_;
@@ -327,9 +321,7 @@ void TerminalInput::settle(LineEditorHost& host) {
 void TerminalInput::actOnSignals() {
     const unsigned events = session_.takeEvents();
     if (events & endingEvents) {
-        if (echoFd_ >= 0) {
-            [[maybe_unused]] const ssize_t n = ::write(echoFd_, "\n", 1);
-        }
+        if (echoFd_ >= 0) (void)writeAll(echoFd_, "\n");
         throw ForcedEnd{exitStatusFor(events), "", false};
     }
     if (events & static_cast<unsigned>(TerminalEvent::Suspend)) {

@@ -53,6 +53,7 @@ class TerminalOutput : public OutputDevice {
     void useColours(int foreground, int background);
     void repaint();
     void paintRow(int row);
+    void paintCell(int row, int col, const Cell& cell);
     void serviceEvents();
     void showSmallWindowNotice();
     bool visible() const { return !noticeShown_; }
