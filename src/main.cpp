@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/input_rules.h"
 #include "game/new_game.h"
 #include "journal/journal_file.h"
 #include "journal/keyboard_pace.h"

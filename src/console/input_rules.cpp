@@ -76,11 +76,17 @@ std::optional<std::string> cleanAnswer(std::string_view raw) {
 std::string removeControlCharacters(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
-    for (char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte != 127) out += c;
-    }
+    for (char c : raw)
+        if (!isControlCharacter(static_cast<unsigned char>(c))) out += c;
     return out;
+}
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text)
+        shown += isControlCharacter(static_cast<unsigned char>(c)) ? '?' : c;
+    return shown;
 }
 
 std::string_view trimBlanks(std::string_view text) {

@@ -14,7 +14,13 @@ namespace quirdal {
 inline constexpr std::size_t maxAnswerLength = 255;
 
 // Control characters (below 32, and 127) are dropped from the answer itself.
+constexpr bool isControlCharacter(unsigned char byte) {
+    return byte < 32 || byte == 127;
+}
 std::string removeControlCharacters(std::string_view raw);
+// Text from a file or the command line as a message may show it: each control byte as '?',
+// so none reaches the terminal raw.
+std::string printable(std::string_view text);
 std::string_view trimBlanks(std::string_view text);
 
 // A text answer: one item; a quoted answer yields the text between the quotes.

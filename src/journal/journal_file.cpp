@@ -12,6 +12,8 @@
 #include <ctime>
 #include <thread>
 
+#include "console/input_rules.h"
+
 namespace quirdal {
 
 namespace {

@@ -198,7 +198,7 @@ JournalEvent readOutcome(std::string_view rest, int line) {
 void readRecord(Journal& journal, std::string_view text, int line) {
     if (journal.ended) refuse(line, "a record after the end");
     for (unsigned char c : text)
-        if (c < 32 || c == 127) refuse(line, "a control character");
+        if (isControlCharacter(c)) refuse(line, "a control character");
     const auto [word, rest] = splitWord(text);
     if (word == "key") {
         journal.events.push_back(readKey(rest, line));
@@ -356,15 +356,6 @@ std::string_view endingName(MissionEnding ending) {
             break;
     }
     return "abandoned";
-}
-
-std::string printable(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += (byte < 32 || byte == 127) ? '?' : c;
-    }
-    return shown;
 }
 
 }  // namespace quirdal

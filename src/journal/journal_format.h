@@ -83,7 +83,4 @@ bool readJournalTime(std::string_view text, std::time_t& when);
 // The names journals give the endings, and the ones they stand for.
 std::string_view endingName(MissionEnding ending);
 
-// Text from a file or the command line as a message may show it: each control byte as '?'.
-std::string printable(std::string_view text);
-
 }  // namespace quirdal

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/input_rules.h"
 #include "journal/journal_file.h"
 #include "journal/journal_format.h"
 

@@ -2,19 +2,15 @@
 
 #include <optional>
 
+#include "console/input_rules.h"
+
 namespace quirdal {
 
 namespace {
 
-// An argument as a message may quote it: control bytes would reach the terminal raw, so
-// each shows as '?'.
+// An argument as a message may quote it.
 std::string quoted(std::string_view argument) {
-    std::string text = "'";
-    for (char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += (byte < 32 || byte == 127) ? '?' : c;
-    }
-    return text + "'";
+    return "'" + printable(argument) + "'";
 }
 
 CommandLine refused(std::string why) {

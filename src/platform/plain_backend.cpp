@@ -24,7 +24,7 @@ class AnswerLine {
 
   private:
     void take(unsigned char ch) {
-        if (ch < 32 || ch == 127) return;
+        if (isControlCharacter(ch)) return;
         host_.echo(ch);
         if (kept_.size() <= maxAnswerLength) kept_ += static_cast<char>(ch);
     }
