@@ -78,6 +78,7 @@ void startVoyageJournal() {
             return directory + "/" + quirdal::journalName(std::time(nullptr), getpid());
         },
         QUIRDAL_VERSION));
+    voyageJournal->renameWhenUnsaved();
 }
 
 // Before the terminal is taken, so the game's screens stay as they are: one line, and a
@@ -240,6 +241,14 @@ int play(const std::string& recordTo) {
     return status;
 }
 
+// A journal of the state directory's own: one whose voyage could not be kept to its end
+// is renamed there.
+bool inStateDirectory(const std::string& path) {
+    const std::string directory = quirdal::stateDirectory();
+    return !directory.empty() && path.rfind(directory + "/", 0) == 0 &&
+           path.find('/', directory.size() + 1) == std::string::npos;
+}
+
 std::string latestInterruptedVoyage() {
     std::vector<long> held;
     const auto found = quirdal::interruptedVoyages(quirdal::stateDirectory(), &held);
@@ -251,17 +260,17 @@ std::string latestInterruptedVoyage() {
 }
 
 // Why a journal does not replay, for the player.
-std::string divergence(const std::string& path, const quirdal::Journal& journal,
+std::string divergence(const std::string& path, const quirdal::JournalHead& head,
                        const quirdal::JournalDiverged& error) {
-    const std::string written = journal.version == QUIRDAL_VERSION
+    const std::string written = head.version == QUIRDAL_VERSION
                                     ? "it was changed"
-                                    : "it was written by quirdal " + journal.version;
+                                    : "it was written by quirdal " + head.version;
     return quirdal::printable(path) + " does not replay (" + written + "): " + error.what();
 }
 
 // The voyage goes on as it is shown: on the game screen, made when the journal has been
 // replayed and redrawn whole; as a transcript, the whole voyage's.
-int resumeWith(quirdal::Journal& journal) {
+int resumeWith(quirdal::JournalEvents& journal) {
     quirdal::TerminalSize size;
     const Shown shown = howShown(size);
     if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
@@ -295,13 +304,13 @@ int resumeWith(quirdal::Journal& journal) {
 // Runs `work` on the journal at `path`; a journal that cannot be used is told as what could
 // not be done (`doing`), with exit status 1.
 template <typename Work>
-int usingJournal(const char* doing, const std::string& path, const quirdal::Journal& journal,
+int usingJournal(const char* doing, const std::string& path, const quirdal::JournalHead& head,
                  Work work) {
     try {
         return work();
     } catch (const quirdal::JournalDiverged& error) {
         std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing,
-                     divergence(path, journal, error).c_str());
+                     divergence(path, head, error).c_str());
     } catch (const quirdal::JournalError& error) {
         std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing, error.what());
     }
@@ -311,11 +320,18 @@ int usingJournal(const char* doing, const std::string& path, const quirdal::Jour
 // --resume: the voyage goes on where its journal stops, in the same journal.
 int resume(const std::string& named) {
     std::string path = named;
-    quirdal::Journal journal;
-    return usingJournal("resume", path, journal, [&] {
+    quirdal::JournalHead head;
+    return usingJournal("resume", path, head, [&] {
         if (path.empty()) path = latestInterruptedVoyage();
-        voyageJournal.emplace(quirdal::JournalWriter::takeUp(path, journal));
-        if (journal.ended)
+        if (path.ends_with(".unsaved"))
+            throw quirdal::JournalError(quirdal::printable(path) +
+                                        " holds a voyage that ended but could not be kept to "
+                                        "its end");
+        voyageJournal.emplace(quirdal::JournalWriter::takeUp(path));
+        if (inStateDirectory(path)) voyageJournal->renameWhenUnsaved();
+        quirdal::JournalStream journal = voyageJournal->readBack();
+        head = journal.head();
+        if (journal.ended())
             throw quirdal::JournalError(quirdal::printable(path) +
                                         " holds a voyage that has ended");
         return resumeWith(journal);
@@ -324,21 +340,22 @@ int resume(const std::string& named) {
 
 // --replay: in a terminal at a pace to watch, otherwise the transcript at once.
 int replay(const std::string& path) {
-    quirdal::Journal journal;
-    return usingJournal("replay", path, journal, [&] {
-        journal = quirdal::loadJournal(path);
-        quirdal::verifyJournal(journal, runGame);
+    quirdal::JournalHead head;
+    return usingJournal("replay", path, head, [&] {
+        quirdal::JournalStream journal = quirdal::openJournal(path);
+        head = journal.head();
         quirdal::TerminalSize size;
         if (howShown(size) == Shown::GameScreen) {
             if (!fitsTheGame(size)) return 1;
             TerminalDevices terminal;
             quirdal::KeyboardPace pace(terminal.keyboard ? STDIN_FILENO : -1);
-            const int status = quirdal::replayVoyage(journal, runGame, terminal.output, &pace);
+            const int status =
+                quirdal::replayVoyage(journal, journal.ended(), runGame, terminal.output, &pace);
             terminal.session.restore();
             return status;
         }
         quirdal::PlainFileOutput output(STDOUT_FILENO);
-        return quirdal::replayVoyage(journal, runGame, output, nullptr);
+        return quirdal::replayVoyage(journal, journal.ended(), runGame, output, nullptr);
     });
 }
 

@@ -6,11 +6,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "console/input_rules.h"
 
@@ -135,6 +137,43 @@ long holderOf(int fd, const std::string& path) {
     throw JournalInUse(printable(path) + " is in use by " + who, pid);
 }
 
+// The longest line a journal holds: an answer of the most characters a journal keeps, each
+// three bytes of UTF-8 at most, and its record's words.
+constexpr std::size_t longestLine = 3 * longestKeptAnswer + 64;
+constexpr std::size_t streamChunk = 64 << 10;
+
+// The length up to the end of the file's last whole line.
+off_t completeLength(int fd, const std::string& path, off_t size) {
+    char chunk[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = end > off_t{sizeof chunk} ? end - off_t{sizeof chunk} : 0;
+        const ssize_t n = ::pread(fd, chunk, static_cast<std::size_t>(end - start), start);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw JournalError(failureText("cannot read", path, errno));
+        if (n == 0) break;
+        for (ssize_t i = n; i > 0; --i)
+            if (chunk[i - 1] == '\n') return start + i;
+        end = start;
+    }
+    return 0;
+}
+
+// The file's bytes from `offset`, as many as fit `size`; fewer at the end of the file.
+std::string readAt(int fd, const std::string& path, off_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw JournalError(failureText("cannot read", path, errno));
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 }  // namespace
 
 JournalWriter JournalWriter::create(const std::string& path, std::string_view version) {
@@ -149,10 +188,12 @@ JournalWriter JournalWriter::create(const std::string& path, std::string_view ve
     }
     const std::time_t now = std::time(nullptr);
     writer.append(journalHeader(version, now) + processLine(::getpid(), now));
+    writer.commit();
     if (writer.failed()) {
         ::unlink(path.c_str());
         throw JournalError(writer.failure());
     }
+    writer.added_ = false;
     const auto slash = path.rfind('/');
     syncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
     return writer;
@@ -164,11 +205,32 @@ JournalWriter JournalWriter::takeUp(const std::string& path, Journal& journal) {
     JournalWriter writer(fd, path);
     const std::string bytes = readAll(fd, path);
     journal = parsedFrom(path, bytes);
-    if (journal.completeLength < bytes.size() &&
-        ::ftruncate(fd, static_cast<off_t>(journal.completeLength)) != 0) {
-        throw JournalError(failureText("cannot mend", path, errno));
-    }
+    writer.mend(journal.completeLength, bytes.size());
     return writer;
+}
+
+JournalWriter JournalWriter::takeUp(const std::string& path) {
+    const int fd = openRegular(path, O_RDWR | O_APPEND);
+    if (!lockForWriting(fd)) refuseInUse(fd, path);
+    JournalWriter writer(fd, path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw JournalError(failureText("cannot read", path, errno));
+    writer.mend(static_cast<std::size_t>(completeLength(fd, path, info.st_size)),
+                static_cast<std::size_t>(info.st_size));
+    return writer;
+}
+
+// A torn last line is cut off, so the voyage goes on after its last whole record.
+void JournalWriter::mend(std::size_t complete, std::size_t size) {
+    if (complete < size && ::ftruncate(fd_, static_cast<off_t>(complete)) != 0)
+        throw JournalError(failureText("cannot mend", path_, errno));
+    whole_ = static_cast<off_t>(complete);
+}
+
+JournalStream JournalWriter::readBack() const {
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw JournalError(failureText("cannot read", path_, errno));
+    return JournalStream(fd, path_, whole_);
 }
 
 JournalWriter JournalWriter::whenFirstWritten(std::function<std::string()> place,
@@ -183,46 +245,208 @@ void JournalWriter::begin() {
     const auto place = std::move(place_);
     place_ = nullptr;
     try {
+        const bool rename = renameUnsaved_;
         *this = create(place(), version_);
+        renameUnsaved_ = rename;
     } catch (const JournalError& error) {
         failure_ = error.what();
     }
 }
 
-JournalWriter::JournalWriter(JournalWriter&& other) noexcept
-    : fd_(other.fd_),
-      path_(std::move(other.path_)),
-      failure_(std::move(other.failure_)),
-      begun_(other.begun_),
-      place_(std::move(other.place_)),
-      version_(std::move(other.version_)) {
-    other.fd_ = -1;
+JournalWriter::JournalWriter(JournalWriter&& other) noexcept : JournalWriter(-1, "") {
+    *this = std::move(other);
 }
 
 JournalWriter& JournalWriter::operator=(JournalWriter&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
+        fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         failure_ = std::move(other.failure_);
         begun_ = other.begun_;
+        added_ = other.added_;
+        renameUnsaved_ = other.renameUnsaved_;
+        preface_ = std::move(other.preface_);
+        pending_ = std::move(other.pending_);
+        unsynced_ = other.unsynced_;
+        whole_ = other.whole_;
         place_ = std::move(other.place_);
         version_ = std::move(other.version_);
-        other.fd_ = -1;
     }
     return *this;
 }
 
 JournalWriter::~JournalWriter() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    commit();
+    ::close(fd_);
 }
+
+// Held text is written once it would make a large buffer, even before it is committed.
+constexpr std::size_t heldRecords = 64 << 10;
 
 void JournalWriter::append(std::string_view records) {
     if (place_) begin();
     if (failed() || fd_ < 0) return;
-    int error = writeAll(fd_, records);
-    if (error == 0) error = syncData(fd_);
-    if (error != 0) failure_ = failureText("cannot write", path_, error);
+    if (!preface_.empty()) pending_ += std::exchange(preface_, {});
+    pending_ += records;
+    added_ = true;
+    if (pending_.size() >= heldRecords) writePending();
+}
+
+void JournalWriter::writePending() {
+    if (pending_.empty() || failed()) return;
+    if (const int error = writeAll(fd_, pending_)) {
+        failure_ = failureText("cannot write", path_, error);
+        return;
+    }
+    whole_ += static_cast<off_t>(pending_.size());
+    pending_.clear();
+    unsynced_ = true;
+}
+
+void JournalWriter::commit() {
+    if (fd_ < 0) return;
+    writePending();
+    if (!unsynced_ || failed()) return;
+    if (const int error = syncData(fd_)) failure_ = failureText("cannot write", path_, error);
+    unsynced_ = false;
+}
+
+void JournalWriter::giveUp(const std::string& why) {
+    if (place_) begin();
+    if (failed()) return;
+    commit();
+    if (!failed()) failure_ = why;
+}
+
+void JournalWriter::finishVoyage() {
+    if (place_ || fd_ < 0) return;  // the run never began a voyage, or could not keep it
+    append(endLineText);
+    commit();
+    if (!failed()) return;
+    // Cut back to the last whole record, which needs no room on a full disk.
+    if (::ftruncate(fd_, whole_) == 0) ::fdatasync(fd_);
+    if (!renameUnsaved_) return;
+    const std::string unsaved = unsavedName(path_);
+    if (unsaved != path_ && ::rename(path_.c_str(), unsaved.c_str()) == 0) {
+        path_ = unsaved;
+        const auto slash = path_.rfind('/');
+        syncDirectory(slash == std::string::npos ? "." : path_.substr(0, slash + 1));
+    }
+}
+
+std::string unsavedName(const std::string& path) {
+    constexpr std::string_view kept = ".journal", unsaved = ".unsaved";
+    if (path.size() < kept.size() ||
+        path.compare(path.size() - kept.size(), kept.size(), kept) != 0)
+        return path;
+    return path.substr(0, path.size() - kept.size()) + std::string(unsaved);
+}
+
+JournalStream::JournalStream(int fd, std::string path, off_t length)
+    : fd_(fd), path_(std::move(path)), length_(length) {
+    try {
+        std::string_view line;
+        JournalEvent none;
+        while (!reader_.headed() && nextLine(line))
+            reader_.read(line, none);
+        if (!reader_.headed()) refuseShortJournal(readAt(fd_, path_, 0, 64));
+    } catch (const JournalError& error) {
+        ::close(fd_);
+        refuse(error);
+    }
+    constexpr std::string_view endMark = "\nend\n";
+    ended_ = length_ > off_t{endMark.size()} &&
+             readAt(fd_, path_, length_ - off_t{endMark.size()}, endMark.size()) == endMark;
+}
+
+JournalStream::JournalStream(JournalStream&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      length_(other.length_),
+      offset_(other.offset_),
+      buffer_(std::move(other.buffer_)),
+      at_(other.at_),
+      line_(std::move(other.line_)),
+      reader_(std::move(other.reader_)),
+      event_(std::move(other.event_)),
+      loaded_(other.loaded_),
+      exhausted_(other.exhausted_),
+      ended_(other.ended_) {}
+
+JournalStream::~JournalStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalStream::refuse(const JournalError& error) const {
+    throw JournalError(printable(path_) + ": " + error.what());
+}
+
+bool JournalStream::nextLine(std::string_view& line) {
+    line_.clear();
+    for (;;) {
+        if (at_ < buffer_.size()) {
+            const auto end = buffer_.find('\n', at_);
+            if (end != std::string::npos && line_.empty()) {
+                line = std::string_view(buffer_).substr(at_, end - at_);
+                at_ = end + 1;
+                return true;
+            }
+            const auto stop = end == std::string::npos ? buffer_.size() : end;
+            line_.append(buffer_, at_, stop - at_);
+            at_ = end == std::string::npos ? buffer_.size() : end + 1;
+            if (line_.size() > longestLine)
+                throw JournalError("line " + std::to_string(reader_.lines() + 1) +
+                                   ": longer than any journal's line");
+            if (end != std::string::npos) {
+                line = line_;
+                return true;
+            }
+        }
+        if (offset_ >= length_) return false;
+        const auto size = static_cast<std::size_t>(
+            std::min<off_t>(static_cast<off_t>(streamChunk), length_ - offset_));
+        buffer_ = readAt(fd_, path_, offset_, size);
+        if (buffer_.empty()) return false;
+        offset_ += static_cast<off_t>(buffer_.size());
+        at_ = 0;
+    }
+}
+
+const JournalEvent* JournalStream::current() {
+    try {
+        std::string_view line;
+        while (!loaded_ && !exhausted_) {
+            if (!nextLine(line)) {
+                exhausted_ = true;
+            } else if (reader_.read(line, event_) == JournalLineReader::Held::Event) {
+                loaded_ = true;
+            }
+        }
+    } catch (const JournalError& error) {
+        refuse(error);
+    }
+    return loaded_ ? &event_ : nullptr;
+}
+
+void JournalStream::advance() {
+    current();
+    loaded_ = false;
+}
+
+JournalStream openJournal(const std::string& path) {
+    const int fd = openRegular(path, O_RDONLY);
+    struct stat info {};
+    off_t length = 0;
+    try {
+        if (::fstat(fd, &info) != 0) throw JournalError(failureText("cannot read", path, errno));
+        length = completeLength(fd, path, info.st_size);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return JournalStream(fd, path, length);
 }
 
 std::string readJournalFile(const std::string& path) {

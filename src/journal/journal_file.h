@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,51 @@ struct JournalInUse : JournalError {
     long pid;  // the process that holds it; 0 when neither the kernel nor the journal says
 };
 
+// A journal file read a record at a time, up to a length fixed when it is opened (the last
+// whole line): memory stays that of one line, whatever the journal's length. Its header is
+// read when it is opened; every JournalError names the file.
+class JournalStream final : public JournalEvents {
+  public:
+    JournalStream(int fd, std::string path, off_t length);
+    JournalStream(JournalStream&& other) noexcept;
+    JournalStream& operator=(JournalStream&&) = delete;
+    JournalStream(const JournalStream&) = delete;
+    ~JournalStream() override;
+
+    const JournalHead& head() const { return reader_.head(); }
+    // The journal's last record is the end mark: the program said goodbye.
+    bool ended() const { return ended_; }
+    const std::string& path() const { return path_; }
+
+    const JournalEvent* current() override;
+    void advance() override;
+
+  private:
+    // The next line of the file, false past the last.
+    bool nextLine(std::string_view& line);
+    [[noreturn]] void refuse(const JournalError& error) const;
+
+    int fd_;
+    std::string path_;
+    off_t length_;
+    off_t offset_ = 0;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    std::string line_;
+    JournalLineReader reader_;
+    JournalEvent event_;
+    bool loaded_ = false;
+    bool exhausted_ = false;
+    bool ended_ = false;
+};
+
+// The journal at `path` opened to be read a record at a time.
+JournalStream openJournal(const std::string& path);
+
+// The name a journal in the state directory takes when its voyage ended but could not be
+// kept to its end: ".journal" becomes ".unsaved". Other names stay as they are.
+std::string unsavedName(const std::string& path);
+
 // A journal open for appending and locked (flock) for as long as it is open: the lock is how
 // listing, pruning and resuming know that a game is writing it.
 class JournalWriter {
@@ -24,6 +71,10 @@ class JournalWriter {
     // An existing journal taken up again: locked (JournalInUse when a game has it), read into
     // `journal`, and a torn last line cut off. Throws JournalError.
     static JournalWriter takeUp(const std::string& path, Journal& journal);
+    // The same, without reading the journal: a torn last line is cut off, and readBack()
+    // then reads it a record at a time.
+    static JournalWriter takeUp(const std::string& path);
+    JournalStream readBack() const;
     // A journal made when its first record comes, where `place` then says (it may make the
     // directory): a run that never gets past the title leaves none. A place that cannot be
     // had is the writer's failure, as a failed write is.
@@ -36,10 +87,23 @@ class JournalWriter {
     JournalWriter& operator=(const JournalWriter&) = delete;
     ~JournalWriter();
 
-    // Appends whole records and returns once they are on disk (write, then fdatasync), so a
-    // crash or a power cut loses at most the record being written. After a failure nothing
-    // more is written; the failure is kept for the player.
+    // Appends whole records; they are on disk once commit() returns (write, then fdatasync),
+    // so a crash or a power cut loses at most what was appended since. After a failure
+    // nothing more is written; the failure is kept for the player.
     void append(std::string_view records);
+    void commit();
+    // Records written before the next record appended, and only if one is: a resumed voyage
+    // names its process only once it adds to the journal.
+    void prefaceWith(std::string records) { preface_ = std::move(records); }
+    // Something was appended since the journal was made or taken up.
+    bool added() const { return added_; }
+    // The voyage can no longer be kept, for this reason: nothing more is written.
+    void giveUp(const std::string& why);
+    // The program said goodbye: the end mark. A journal whose writes failed cannot take
+    // one; it is cut back to its last whole record and, when `renameUnsaved` allows, renamed
+    // from ".journal" to ".unsaved", so that it is never taken for an interrupted voyage.
+    void finishVoyage();
+    void renameWhenUnsaved() { renameUnsaved_ = true; }
     bool failed() const { return !failure_.empty(); }
     // The journal's file exists: something of the voyage was written.
     bool begun() const { return begun_; }
@@ -49,11 +113,21 @@ class JournalWriter {
   private:
     JournalWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)), begun_(fd >= 0) {}
     void begin();
+    void writePending();
+    void mend(std::size_t complete, std::size_t size);
 
     int fd_ = -1;
     std::string path_;
     std::string failure_;
     bool begun_ = false;
+    bool added_ = false;
+    bool renameUnsaved_ = false;
+    std::string preface_;
+    // Appended, not yet written; and written, not yet synced.
+    std::string pending_;
+    bool unsynced_ = false;
+    // The file's length after the last whole write: what a failed write is cut back to.
+    off_t whole_ = 0;
     std::function<std::string()> place_;
     std::string version_;
 };

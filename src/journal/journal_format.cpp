@@ -5,6 +5,7 @@
 #include "console/cp437.h"
 #include "console/input_rules.h"
 #include "console/number_format.h"
+#include "journal/voyage_check.h"
 
 namespace quirdal {
 
@@ -162,7 +163,7 @@ JournalEvent readKey(std::string_view rest, int line) {
     return event;
 }
 
-// "outcome ENDING skill N klingons N stardates N rating N score N"
+// "outcome ENDING skill N klingons N stardates N rating N score N [check CHECK]"
 JournalEvent readOutcome(std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Outcome;
@@ -191,76 +192,109 @@ JournalEvent readOutcome(std::string_view rest, int line) {
         *value = *parsed;
         fields = afterNumber;
     }
-    if (!fields.empty()) refuse(line, "an outcome with more than its figures");
+    if (fields.empty()) return event;
+    const auto [word, check] = splitWord(fields);
+    if (word != "check" || !readCheck(check, event.check))
+        refuse(line, "an outcome with more than its figures");
     return event;
 }
 
-void readRecord(Journal& journal, std::string_view text, int line) {
-    if (journal.ended) refuse(line, "a record after the end");
+}  // namespace
+
+void JournalLineReader::readHeader(std::string_view text) {
+    if (line_ == 1) {
+        if (text != formatLine) throw JournalError("not a quirdal journal");
+    } else if (line_ == 2) {
+        const auto [word, version] = splitWord(text);
+        bool plain = !version.empty();
+        for (unsigned char c : version)
+            plain = plain && c > 32 && c < 127;
+        if (word != "version" || !plain) refuse(line_, "the header needs the version");
+        head_.version = std::string(version);
+    } else {
+        const auto [word, time] = splitWord(text);
+        if (word != "started" || !readJournalTime(time, head_.started))
+            refuse(line_, "the header needs the start");
+    }
+}
+
+JournalLineReader::Held JournalLineReader::read(std::string_view text, JournalEvent& event) {
+    ++line_;
+    if (line_ <= 3) {
+        readHeader(text);
+        return Held::Header;
+    }
+    return readRecord(text, event);
+}
+
+JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, JournalEvent& event) {
+    if (ended_) refuse(line_, "a record after the end");
     for (unsigned char c : text)
-        if (isControlCharacter(c)) refuse(line, "a control character");
+        if (isControlCharacter(c)) refuse(line_, "a control character");
     const auto [word, rest] = splitWord(text);
     if (word == "key") {
-        journal.events.push_back(readKey(rest, line));
+        event = readKey(rest, line_);
     } else if (word == "answer") {
-        journal.events.push_back(readAnswer(JournalEvent::Question::Other, rest, line));
+        event = readAnswer(JournalEvent::Question::Other, rest, line_);
     } else if (word == "command") {
-        journal.events.push_back(readAnswer(JournalEvent::Question::Command, rest, line));
+        event = readAnswer(JournalEvent::Question::Command, rest, line_);
     } else if (word == "skill") {
-        journal.events.push_back(readAnswer(JournalEvent::Question::Skill, rest, line));
+        event = readAnswer(JournalEvent::Question::Skill, rest, line_);
     } else if (word == "outcome") {
-        journal.events.push_back(readOutcome(rest, line));
+        event = readOutcome(rest, line_);
+        if (event.check != 0 && event.check != outcomeCheck(lastCheck_, outcomeText(event.outcome)))
+            refuse(line_, "an outcome that was changed");
+        return Held::Event;
     } else if (word == "process") {
         const auto [pid, time] = splitWord(rest);
         long value = 0;
         std::time_t when = 0;
         if (!readCount(pid, 1L << 31, value) || !readJournalTime(time, when))
-            refuse(line, "a process line needs the process and the time");
-        journal.processes.push_back(value);
+            refuse(line_, "a process line needs the process and the time");
+        lastProcess_ = value;
+        return Held::Process;
     } else if (text == "end") {
-        journal.ended = true;
+        ended_ = true;
+        return Held::End;
     } else {
-        refuse(line, "no such record '" + printable(word.substr(0, 20)) + "'");
+        refuse(line_, "no such record '" + printable(word.substr(0, 20)) + "'");
     }
+    lastCheck_ = event.check;
+    return Held::Event;
 }
-
-}  // namespace
 
 Journal parseJournal(std::string_view bytes) {
     Journal journal;
-    int line = 0;
+    JournalLineReader reader;
+    JournalEvent event;
     std::size_t at = 0;
     for (;;) {
         const auto end = bytes.find('\n', at);
         if (end == std::string_view::npos) break;
-        const std::string_view text = bytes.substr(at, end - at);
-        ++line;
-        if (line == 1) {
-            if (text != formatLine) throw JournalError("not a quirdal journal");
-        } else if (line == 2) {
-            const auto [word, version] = splitWord(text);
-            bool plain = !version.empty();
-            for (unsigned char c : version)
-                plain = plain && c > 32 && c < 127;
-            if (word != "version" || !plain) refuse(line, "the header needs the version");
-            journal.version = std::string(version);
-        } else if (line == 3) {
-            const auto [word, time] = splitWord(text);
-            if (word != "started" || !readJournalTime(time, journal.started))
-                refuse(line, "the header needs the start");
-        } else {
-            readRecord(journal, text, line);
+        switch (reader.read(bytes.substr(at, end - at), event)) {
+            case JournalLineReader::Held::Event:
+                journal.events.push_back(std::move(event));
+                break;
+            case JournalLineReader::Held::Process:
+                journal.processes.push_back(reader.lastProcess());
+                break;
+            default:
+                break;
         }
         at = end + 1;
         journal.completeLength = at;
     }
-    if (line < 3) {
-        if (bytes.empty()) throw JournalError("the journal is empty");
-        if (bytes.substr(0, formatLine.size()) != formatLine.substr(0, bytes.size()))
-            throw JournalError("not a quirdal journal");
-        throw JournalError("the journal stops inside its header");
-    }
+    if (!reader.headed()) refuseShortJournal(bytes);
+    static_cast<JournalHead&>(journal) = reader.head();
+    journal.ended = reader.ended();
     return journal;
+}
+
+void refuseShortJournal(std::string_view bytes) {
+    if (bytes.empty()) throw JournalError("the journal is empty");
+    if (bytes.substr(0, formatLine.size()) != formatLine.substr(0, bytes.size()))
+        throw JournalError("not a quirdal journal");
+    throw JournalError("the journal stops inside its header");
 }
 
 std::string journalHeader(std::string_view version, std::time_t started) {
@@ -286,11 +320,15 @@ std::string eventLine(const JournalEvent& event) {
         case JournalEvent::Kind::Outcome:
             break;
     }
-    const MissionOutcome& o = event.outcome;
-    return "outcome " + std::string(endingName(o.ending)) + " skill " + journalNumber(o.skill) +
-           " klingons " + journalNumber(o.klingonsDestroyed) + " stardates " +
-           journalNumber(o.stardatesUsed) + " rating " + journalNumber(o.rating) + " score " +
-           journalNumber(o.score) + "\n";
+    std::string line = "outcome " + outcomeText(event.outcome);
+    if (event.check != 0) line += " check " + checkText(event.check);
+    return line + "\n";
+}
+
+std::string outcomeText(const MissionOutcome& o) {
+    return std::string(endingName(o.ending)) + " skill " + journalNumber(o.skill) + " klingons " +
+           journalNumber(o.klingonsDestroyed) + " stardates " + journalNumber(o.stardatesUsed) +
+           " rating " + journalNumber(o.rating) + " score " + journalNumber(o.score);
 }
 
 std::string journalNumber(float value) {

@@ -27,6 +27,8 @@ struct JournalEvent {
     // Key: how many times the key wait found no key before it found one.
     long polls = 0;
     // Key and Answer: the check of the screen and the random state when the game asked.
+    // Outcome: the check of its figures after the event before it (0: a journal written
+    // before outcomes had one).
     std::uint32_t check = 0;
     // Key: when the key was pressed, the start of a mission.
     std::time_t time = 0;
@@ -43,9 +45,17 @@ struct JournalEvent {
     int line = 0;
 };
 
-struct Journal {
+// The most characters of an answer a journal keeps: any line a player could paste. A longer
+// one ends the journal's record of the voyage, said as a write failure is.
+inline constexpr std::size_t longestKeptAnswer = 1 << 20;
+
+// What a journal's header says.
+struct JournalHead {
     std::string version;
     std::time_t started = 0;
+};
+
+struct Journal : JournalHead {
     std::vector<JournalEvent> events;
     // Every process that wrote to the journal, the first and one for each resume.
     std::vector<long> processes;
@@ -55,15 +65,70 @@ struct Journal {
     std::size_t completeLength = 0;
 };
 
+// The events of a journal one at a time, in order, wherever they are read from.
+class JournalEvents {
+  public:
+    virtual ~JournalEvents() = default;
+    // The event next in turn; nullptr past the last. Throws JournalError for a bad line.
+    virtual const JournalEvent* current() = 0;
+    virtual void advance() = 0;
+};
+
 // A journal that cannot be used, and why, as one line for the player.
 struct JournalError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads a journal as untrusted input: anything but a well-formed journal throws
-// JournalError naming the line. A last line without its line end is a write cut short (a
-// crash or a power cut) and is left out; a journal cut inside its header is refused.
+// Reads a journal as untrusted input, one line at a time: anything but a well-formed journal
+// throws JournalError naming the line.
+class JournalLineReader {
+  public:
+    enum class Held { Header, Event, Process, End };
+    // The next line, without its line end, and what it held: an event is then in `event`,
+    // a process in lastProcess().
+    Held read(std::string_view text, JournalEvent& event);
+    const JournalHead& head() const { return head_; }
+    // The header has been read.
+    bool headed() const { return line_ >= 3; }
+    bool ended() const { return ended_; }
+    int lines() const { return line_; }
+    long lastProcess() const { return lastProcess_; }
+
+  private:
+    void readHeader(std::string_view text);
+    Held readRecord(std::string_view text, JournalEvent& event);
+
+    JournalHead head_;
+    int line_ = 0;
+    bool ended_ = false;
+    long lastProcess_ = 0;
+    // The check of the last key or answer, which an outcome's check follows.
+    std::uint32_t lastCheck_ = 0;
+};
+
+// The whole of a journal read: anything but a well-formed journal throws JournalError
+// naming the line. A last line without its line end is a write cut short (a crash or a power
+// cut) and is left out; a journal cut inside its header is refused.
 Journal parseJournal(std::string_view bytes);
+// A journal whose bytes stop inside its header: why it cannot be read.
+[[noreturn]] void refuseShortJournal(std::string_view bytes);
+
+// An outcome's words as its line holds them after "outcome ": the ending and the figures.
+std::string outcomeText(const MissionOutcome& outcome);
+
+// The events of a journal read whole.
+class JournalInMemory final : public JournalEvents {
+  public:
+    explicit JournalInMemory(const Journal& journal) : journal_(journal) {}
+    const JournalEvent* current() override {
+        return at_ < journal_.events.size() ? &journal_.events[at_] : nullptr;
+    }
+    void advance() override { ++at_; }
+
+  private:
+    const Journal& journal_;
+    std::size_t at_ = 0;
+};
 
 // The lines a writer appends, each with its line end.
 std::string journalHeader(std::string_view version, std::time_t started);

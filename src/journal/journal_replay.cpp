@@ -26,12 +26,19 @@ std::string_view kindName(JournalEvent::Kind kind) {
 
 }  // namespace
 
+JournalReplay::JournalReplay(JournalEvents& events, InputDevice* next,
+                             std::function<void(LineEditorHost&)> handOver)
+    : events_(events), next_(next), handOver_(std::move(handOver)) {}
+
 JournalReplay::JournalReplay(const Journal& journal, InputDevice* next,
                              std::function<void(LineEditorHost&)> handOver)
-    : journal_(journal), next_(next), handOver_(std::move(handOver)) {}
+    : memory_(std::in_place, journal),
+      events_(*memory_),
+      next_(next),
+      handOver_(std::move(handOver)) {}
 
 bool JournalReplay::usedUp(LineEditorHost& host) {
-    if (at_ < journal_.events.size() && !stopped_) return false;
+    if (events_.current() && !stopped_) return false;
     if (!handedOver_) {
         handedOver_ = true;
         if (handOver_) handOver_(host);
@@ -39,8 +46,8 @@ bool JournalReplay::usedUp(LineEditorHost& host) {
     return true;
 }
 
-const JournalEvent& JournalReplay::expect(JournalEvent::Kind kind, LineEditorHost& host) {
-    const JournalEvent& event = journal_.events[at_];
+JournalEvent JournalReplay::expect(JournalEvent::Kind kind, LineEditorHost& host) {
+    JournalEvent event = *events_.current();
     if (event.kind != kind) {
         diverge(event, "the game asks for " + std::string(kindName(kind)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
@@ -73,7 +80,7 @@ void JournalReplay::wait(int milliseconds) {
 
 KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
     if (usedUp(host)) return next_ ? next_->pollKey(host) : KeyPoll::End;
-    const JournalEvent& key = journal_.events[at_];
+    const JournalEvent& key = *events_.current();
     if (key.kind == JournalEvent::Kind::Key && pollsGiven_ < key.polls) {
         ++pollsGiven_;
         // The title's number changes as it did, a long wait shown in a couple of seconds.
@@ -81,7 +88,7 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
         if (pollsGiven_ % every == 0) wait(keyPollMilliseconds);
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
-    expect(JournalEvent::Kind::Key, host);
+    lastCheck_ = expect(JournalEvent::Kind::Key, host).check;
     host_ = &host;
     taken();
     pollsGiven_ = 0;
@@ -91,22 +98,23 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
 std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
     if (!usedUp(host)) wait(beatMilliseconds);
     if (usedUp(host)) return next_ ? next_->readLine(host) : std::nullopt;
-    const JournalEvent& answer = expect(JournalEvent::Kind::Answer, host);
+    JournalEvent answer = expect(JournalEvent::Kind::Answer, host);
+    lastCheck_ = answer.check;
     host_ = &host;
     taken();
     type(answer, host);
-    return answer.text;
+    return std::move(answer.text);
 }
 
 void JournalReplay::taken() {
-    ++at_;
+    events_.advance();
     showTheEnd();
 }
 
 // A replay skipped to its end shows the screen again from its last event on, whose effect
 // then plays out in view. The host is the console's, there for the whole game.
 void JournalReplay::showTheEnd() {
-    if (at_ < journal_.events.size() || !skipped_ || !host_ || gate_->passing()) return;
+    if (events_.current() || !skipped_ || !host_ || gate_->passing()) return;
     gate_->open();
     host_->redrawScreen();
 }
@@ -137,17 +145,21 @@ bool JournalReplay::flushesBeforeWaiting() const {
     return handedOver_ && next_ && next_->flushesBeforeWaiting();
 }
 
+// The outcome is the game's own: the journal's must say the same, figures and all.
 void JournalReplay::missionEnded(const MissionOutcome& outcome) {
-    if (at_ == journal_.events.size()) {
+    const JournalEvent* event = events_.current();
+    if (!event) {
         // The journal stops before this outcome was written: it belongs to the voyage now.
         if (next_) next_->missionEnded(outcome);
         return;
     }
-    const JournalEvent& event = journal_.events[at_];
-    if (event.kind != JournalEvent::Kind::Outcome || event.outcome.ending != outcome.ending) {
-        diverge(event, "the mission ends (" + std::string(endingName(outcome.ending)) +
-                           ") where the journal holds " + std::string(kindName(event.kind)));
+    if (event->kind != JournalEvent::Kind::Outcome || event->outcome.ending != outcome.ending) {
+        diverge(*event, "the mission ends (" + std::string(endingName(outcome.ending)) +
+                            ") where the journal holds " + std::string(kindName(event->kind)));
     }
+    if (event->outcome != outcome)
+        diverge(*event, "the mission ends with other figures than the journal holds (" +
+                            outcomeText(outcome) + ")");
     taken();
 }
 

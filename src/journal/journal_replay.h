@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "console/devices.h"
 #include "journal/journal_format.h"
@@ -30,6 +31,8 @@ class ReplayPace {
 // (nullptr: the input ends there).
 class JournalReplay final : public InputDevice {
   public:
+    JournalReplay(JournalEvents& events, InputDevice* next,
+                  std::function<void(LineEditorHost&)> handOver = {});
     JournalReplay(const Journal& journal, InputDevice* next,
                   std::function<void(LineEditorHost&)> handOver = {});
 
@@ -39,9 +42,12 @@ class JournalReplay final : public InputDevice {
         gate_ = &gate;
     }
     bool skipped() const { return skipped_; }
+    bool stopped() const { return stopped_; }
     bool handedOver() const { return handedOver_; }
-    // Events the game has not asked for yet.
-    std::size_t eventsLeft() const { return journal_.events.size() - at_; }
+    // The first event the game has not asked for; nullptr when it has asked for them all.
+    const JournalEvent* eventLeft() { return events_.current(); }
+    // The check of the last key or answer given: an outcome written after them follows it.
+    std::uint32_t lastCheck() const { return lastCheck_; }
 
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
@@ -57,18 +63,19 @@ class JournalReplay final : public InputDevice {
 
   private:
     bool usedUp(LineEditorHost& host);
-    const JournalEvent& expect(JournalEvent::Kind kind, LineEditorHost& host);
+    JournalEvent expect(JournalEvent::Kind kind, LineEditorHost& host);
     void taken();
     void showTheEnd();
     void type(const JournalEvent& answer, LineEditorHost& host);
     bool paced() const { return pace_ && !skipped_ && !stopped_; }
     void wait(int milliseconds);
 
-    const Journal& journal_;
+    std::optional<JournalInMemory> memory_;
+    JournalEvents& events_;
     InputDevice* next_;
     std::function<void(LineEditorHost&)> handOver_;
     LineEditorHost* host_ = nullptr;
-    std::size_t at_ = 0;
+    std::uint32_t lastCheck_ = 0;
     long pollsGiven_ = 0;
     bool handedOver_ = false;
     ReplayPace* pace_ = nullptr;

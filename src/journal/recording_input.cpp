@@ -12,14 +12,15 @@ namespace quirdal {
 namespace {
 
 // The host as a typing device sees it: the line as shown while it is typed, and how long it
-// grew on the way. A line beyond any answer's length is kept only in part: its journal then
-// does not replay, but memory stays bounded however long the line.
+// grew on the way. A line beyond what a journal keeps is kept only in part (memory stays
+// bounded however long the line), and the journal is given up. The journal is committed
+// before the device waits, ahead of the output.
 class TypingHost final : public LineEditorHost {
   public:
-    explicit TypingHost(LineEditorHost& host) : host_(host) {}
+    TypingHost(LineEditorHost& host, JournalWriter& writer) : host_(host), writer_(writer) {}
     void echo(unsigned char ch) override {
         host_.echo(ch);
-        if (length_ == shown_.size() && shown_.size() < longestKept)
+        if (length_ == shown_.size() && shown_.size() <= longestKeptAnswer)
             shown_ += static_cast<char>(ch);
         reach_ = std::max(reach_, ++length_);
     }
@@ -31,15 +32,17 @@ class TypingHost final : public LineEditorHost {
     }
     void ringBell() override { host_.ringBell(); }
     void redrawScreen() override { host_.redrawScreen(); }
-    void flushOutput() override { host_.flushOutput(); }
+    void flushOutput() override {
+        writer_.commit();
+        host_.flushOutput();
+    }
     const Console* console() const override { return host_.console(); }
     const std::string& shown() const { return shown_; }
     std::size_t reach() const { return reach_; }
 
-    static constexpr std::size_t longestKept = 65536;
-
   private:
     LineEditorHost& host_;
+    JournalWriter& writer_;
     std::string shown_;
     std::size_t length_ = 0;
     std::size_t reach_ = 0;
@@ -63,8 +66,19 @@ JournalEvent::Question questionAsked(const LineEditorHost& host) {
 
 }  // namespace
 
+void JournalRecorder::record(const JournalEvent& event) {
+    writer_.append(eventLine(event));
+    if (event.kind != JournalEvent::Kind::Outcome) {
+        lastCheck_ = event.check;
+        recorded_ = true;
+    }
+    // A device that does not say when it waits is a keyboard: each event on disk at once.
+    if (!live_ || !live_->flushesBeforeWaiting()) writer_.commit();
+}
+
 KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
-    const KeyPoll poll = live_ ? live_->pollKey(host) : KeyPoll::End;
+    TypingHost typing(host, writer_);
+    const KeyPoll poll = live_ ? live_->pollKey(typing) : KeyPoll::End;
     if (poll == KeyPoll::None) {
         ++emptyPolls_;
     } else if (poll == KeyPoll::Key) {
@@ -73,7 +87,7 @@ KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
         key.polls = emptyPolls_;
         key.check = checkOf(host);
         key.time = std::time(nullptr);
-        writer_.append(eventLine(key));
+        record(key);
         emptyPolls_ = 0;
     }
     return poll;
@@ -84,16 +98,19 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host) {
     answer.kind = JournalEvent::Kind::Answer;
     answer.check = checkOf(host);
     answer.question = questionAsked(host);
-    TypingHost typing(host);
+    TypingHost typing(host, writer_);
     std::optional<std::string> line = live_ ? live_->readLine(typing) : std::nullopt;
-    if (line) {
+    if (line && live_->echoesWhileTyping() && typing.shown().size() > longestKeptAnswer) {
+        writer_.giveUp("an answer of more than " + std::to_string(longestKeptAnswer) +
+                       " characters cannot be kept");
+    } else if (line) {
         // What the player saw typed: the echo of a device that shows the line as it comes
         // (the line editor, or a stream's whole line however long), otherwise the line the
         // console then shows.
         answer.text = live_->echoesWhileTyping() ? typing.shown() : removeControlCharacters(*line);
         answer.reach = std::max(typing.reach(), answer.text.size());
         answer.check = answerCheck(answer.check, answer.text, answer.reach);
-        writer_.append(eventLine(answer));
+        record(answer);
     }
     return line;
 }
@@ -102,7 +119,9 @@ void JournalRecorder::missionEnded(const MissionOutcome& outcome) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Outcome;
     event.outcome = outcome;
-    writer_.append(eventLine(event));
+    const std::uint32_t before = recorded_ || !earlier_ ? lastCheck_ : earlier_();
+    event.check = outcomeCheck(before, outcomeText(outcome));
+    record(event);
     if (live_) live_->missionEnded(outcome);
 }
 

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "console/devices.h"
 #include "journal/journal_file.h"
 
 namespace quirdal {
 
 // The keyboard with a journal behind it: every input event the game takes is on disk before
-// the game acts on it, and every mission's outcome follows. The device it wraps may be set
-// after the recorder is made (a resumed voyage meets its keyboard only once replayed).
+// the game acts on it, and every mission's outcome follows. Answers a script has already
+// delivered are committed together, before the device next waits for more (as its output is
+// shown then too). The device it wraps may be set after the recorder is made (a resumed
+// voyage meets its keyboard only once replayed).
 class JournalRecorder final : public InputDevice {
   public:
     explicit JournalRecorder(JournalWriter& writer, InputDevice* live = nullptr)
         : writer_(writer), live_(live) {}
     void setLive(InputDevice& live) { live_ = &live; }
+    // Where the journal's earlier events end, until this recorder adds one: a resumed
+    // voyage's replay, asked when the first outcome comes.
+    void follows(std::function<std::uint32_t()> earlier) { earlier_ = std::move(earlier); }
 
     KeyPoll pollKey(LineEditorHost& host) override;
     std::optional<std::string> readLine(LineEditorHost& host) override;
@@ -21,9 +29,14 @@ class JournalRecorder final : public InputDevice {
     void missionEnded(const MissionOutcome& outcome) override;
 
   private:
+    void record(const JournalEvent& event);
+
     JournalWriter& writer_;
     InputDevice* live_;
     long emptyPolls_ = 0;
+    std::uint32_t lastCheck_ = 0;
+    bool recorded_ = false;
+    std::function<std::uint32_t()> earlier_;
 };
 
 }  // namespace quirdal

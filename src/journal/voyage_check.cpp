@@ -1,5 +1,8 @@
 #include "journal/voyage_check.h"
 
+#include <bit>
+#include <cstring>
+
 namespace quirdal {
 
 namespace {
@@ -13,22 +16,31 @@ class Hash {
         value_ ^= value_ >> 29;
     }
     // Bytes in little-endian words, whatever the machine: a journal checks the same anywhere.
-    void addBytes(const unsigned char* bytes, std::size_t size) {
-        std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word = 0;
-            for (int i = 7; i >= 0; --i)
-                word = word << 8 | bytes[at + i];
+    // Whole words only: the caller adds what is left.
+    void addWords(const unsigned char* bytes, std::size_t words) {
+        for (std::size_t i = 0; i < words; ++i, bytes += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
             add(word);
         }
+    }
+    void addBytes(const unsigned char* bytes, std::size_t size) {
+        addWords(bytes, size / 8);
         std::uint64_t rest = 0;
-        for (std::size_t i = size; i > at; --i)
+        for (std::size_t i = size; i > size / 8 * 8; --i)
             rest = rest << 8 | bytes[i - 1];
         add(rest);
     }
     std::uint32_t folded() const { return static_cast<std::uint32_t>(value_ ^ (value_ >> 32)); }
 
   private:
+    static std::uint64_t byteSwapped(std::uint64_t word) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i, word >>= 8)
+            swapped = swapped << 8 | (word & 0xff);
+        return swapped;
+    }
     std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
@@ -42,13 +54,25 @@ std::uint32_t answerCheck(std::uint32_t stood, std::string_view text, std::size_
     return hash.folded();
 }
 
+std::uint32_t outcomeCheck(std::uint32_t before, std::string_view words) {
+    Hash hash;
+    hash.add(before);
+    hash.addBytes(reinterpret_cast<const unsigned char*>(words.data()), words.size());
+    return hash.folded();
+}
+
+// The screen is hashed as the bytes of its rows from the top, read where the screen keeps
+// them: a row is a whole number of words, so this is the hash of the screen's bytes in one
+// piece, without copying them.
 std::uint32_t voyageCheck(const Console& io) {
     const Screen& screen = io.screen();
-    static_assert(sizeof(Cell) == 3 && sizeof(ScreenCells) == 3 * screenRows * screenCols,
-                  "the cells are hashed as the bytes they are");
+    constexpr std::size_t rowBytes = sizeof(Cell) * screenCols;
+    static_assert(sizeof(Cell) == 3 && rowBytes % 8 == 0,
+                  "the cells are hashed as the bytes they are, a row in whole words");
     Hash hash;
-    const ScreenCells cells = screen.cells();
-    hash.addBytes(reinterpret_cast<const unsigned char*>(&cells), sizeof cells);
+    for (int row = 1; row <= screenRows; ++row)
+        hash.addWords(reinterpret_cast<const unsigned char*>(&screen.at(row, 1)), rowBytes / 8);
+    hash.add(0);  // no bytes left over
     hash.add(static_cast<std::uint64_t>(screen.row()) << 48 |
              static_cast<std::uint64_t>(screen.col()) << 32 |
              static_cast<std::uint64_t>(screen.foreground()) << 24 |

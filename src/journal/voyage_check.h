@@ -17,4 +17,9 @@ std::uint32_t voyageCheck(const Console& io);
 // typed, so that even the journal's last answer cannot be changed unnoticed.
 std::uint32_t answerCheck(std::uint32_t stood, std::string_view text, std::size_t reach);
 
+// An outcome's check: its words (the ending and the figures as the journal writes them) after
+// the check of the event before it, so that an edited outcome is refused even where the
+// journal is only listed.
+std::uint32_t outcomeCheck(std::uint32_t before, std::string_view words);
+
 }  // namespace quirdal

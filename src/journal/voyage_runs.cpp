@@ -10,13 +10,26 @@
 
 namespace quirdal {
 
+namespace {
+
+// Only goodbye ends a run with status 0; anything else leaves the voyage to resume.
+void endRun(JournalWriter& writer, int status) {
+    if (status == 0) writer.finishVoyage();
+    writer.commit();
+}
+
+[[noreturn]] void endedEarly(const JournalEvent& next) {
+    throw JournalDiverged("line " + std::to_string(next.line) +
+                          ": the voyage ended before the journal did");
+}
+
+}  // namespace
+
 int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& output,
                  InputDevice& keyboard) {
     JournalRecorder recorder(writer, &keyboard);
     const int status = play(output, recorder);
-    // Only goodbye ends a run with status 0; anything else leaves the voyage to resume. A
-    // run that ended at the title has no journal to end.
-    if (status == 0 && writer.begun()) writer.append(endLineText);
+    endRun(writer, status);
     return status;
 }
 
@@ -24,27 +37,15 @@ bool verifyJournal(const Journal& journal, const PlayGame& play) {
     OutputGate nowhere;
     JournalReplay replay(journal, nullptr);
     play(nowhere, replay);
-    if (replay.eventsLeft() > 0) {
-        const JournalEvent& next = journal.events[journal.events.size() - replay.eventsLeft()];
-        throw JournalDiverged("line " + std::to_string(next.line) +
-                              ": the voyage ended before the journal did");
-    }
+    if (const JournalEvent* next = replay.eventLeft()) endedEarly(*next);
     return replay.handedOver();
 }
 
-int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
+int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown) {
-    if (!verifyJournal(journal, play)) {
-        // The game says goodbye within the journal: what is missing is its last records, the
-        // farewell's outcome and the end mark.
-        OutputGate nowhere;
-        JournalRecorder farewell(writer);
-        JournalReplay replay(journal, &farewell);
-        if (play(nowhere, replay) == 0) writer.append(endLineText);
-        throw JournalError("that voyage had already ended");
-    }
-    writer.append(processLine(::getpid(), std::time(nullptr)));
-    if (writer.failed()) throw JournalError(writer.failure());
+    // The journal is replayed once, checked as it goes: nothing is added to it before the
+    // player's first event, so a resume that reads none leaves the voyage as it was.
+    writer.prefaceWith(processLine(::getpid(), std::time(nullptr)));
     OutputGate gate;
     JournalRecorder recorder(writer);
     bool met = false;
@@ -56,28 +57,52 @@ int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& 
         recorder.setLive(*devices.input);
     };
     if (shown == ReplayShown::AsTranscript) meetPlayer();
-    JournalReplay replay(journal, &recorder, [&](LineEditorHost& host) {
+    std::optional<JournalReplay> replay;
+    replay.emplace(events, &recorder, [&](LineEditorHost& host) {
         meetPlayer();
         if (shown == ReplayShown::Silently) host.redrawScreen();
     });
-    const int status = play(gate, replay);
-    if (status == 0) writer.append(endLineText);
+    recorder.follows([&] { return replay->lastCheck(); });
+    const int status = play(gate, *replay);
+    if (!replay->handedOver()) {
+        // The game says goodbye within the journal: what is missing is its last records, the
+        // farewell's outcome and the end mark.
+        if (const JournalEvent* next = replay->eventLeft()) endedEarly(*next);
+        endRun(writer, status);
+        throw JournalError("that voyage had already ended");
+    }
+    if (writer.added()) endRun(writer, status);
+    return status;
+}
+
+int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
+                 const std::function<PlayerDevices()>& player, ReplayShown shown) {
+    JournalInMemory events(journal);
+    return resumeVoyage(writer, events, play, player, shown);
+}
+
+int replayVoyage(JournalEvents& events, bool ended, const PlayGame& play, OutputDevice& output,
+                 ReplayPace* pace) {
+    OutputGate gate(&output);
+    std::optional<JournalReplay> replay;
+    replay.emplace(events, nullptr, [&](LineEditorHost& host) {
+        if (replay->skipped() && !gate.passing()) {
+            gate.open();
+            host.redrawScreen();
+        }
+        if (!ended) gate.close();
+    });
+    if (pace) replay->watchAt(*pace, gate);
+    const int status = play(gate, *replay);
+    if (const JournalEvent* next = replay->eventLeft(); next && !replay->stopped())
+        endedEarly(*next);
     return status;
 }
 
 int replayVoyage(const Journal& journal, const PlayGame& play, OutputDevice& output,
                  ReplayPace* pace) {
-    OutputGate gate(&output);
-    std::optional<JournalReplay> replay;
-    replay.emplace(journal, nullptr, [&](LineEditorHost& host) {
-        if (replay->skipped() && !gate.passing()) {
-            gate.open();
-            host.redrawScreen();
-        }
-        if (!journal.ended) gate.close();
-    });
-    if (pace) replay->watchAt(*pace, gate);
-    return play(gate, *replay);
+    JournalInMemory events(journal);
+    return replayVoyage(events, journal.ended, play, output, pace);
 }
 
 }  // namespace quirdal

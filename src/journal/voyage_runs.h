@@ -33,16 +33,21 @@ enum class ReplayShown {
     AsTranscript,  // the replayed part is written out as it happens (plain output)
 };
 
-// Continues the voyage of `journal`, taken up by `writer`: its input replayed (checked
-// first), then the player's keyboard behind the recorder, appending to the same journal.
-// `player` runs once, when the journal is used up. Throws JournalDiverged, or JournalError
-// when the voyage had already ended.
+// Continues the voyage of `events`, taken up by `writer`: its input replayed and checked as
+// it goes, then the player's keyboard behind the recorder, appending to the same journal
+// from the player's first event on. `player` runs once, when the journal is used up (at once
+// for a transcript). Throws JournalDiverged, or JournalError when the voyage had already
+// ended.
+int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& play,
+                 const std::function<PlayerDevices()>& player, ReplayShown shown);
 int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown);
 
-// Plays a journal that verifyJournal passed back onto `output`; with `pace`, at a watchable
-// pace that a key skips to the end or stops. A voyage the journal does not see end shows no
-// farewell. Writes nothing.
+// Plays a journal back onto `output`, checked as it goes (JournalDiverged where it does not
+// replay); with `pace`, at a watchable pace that a key skips to the end or stops. A voyage
+// the journal does not see end (`ended`) shows no farewell. Writes nothing.
+int replayVoyage(JournalEvents& events, bool ended, const PlayGame& play, OutputDevice& output,
+                 ReplayPace* pace);
 int replayVoyage(const Journal& journal, const PlayGame& play, OutputDevice& output,
                  ReplayPace* pace);
 

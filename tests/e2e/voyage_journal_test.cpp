@@ -92,7 +92,7 @@ TEST(VoyageJournal, APlainResumeWritesTheWholeVoyage) {
 
 TEST(VoyageJournal, WhatCannotBeResumedOrReplayedIsRefusedWithExitStatus1) {
     const fs::path dir = privateDirectory();
-    run({"--record", (dir / "ended.journal").string()}, script);
+    const PlainRun played = run({"--record", (dir / "ended.journal").string()}, script);
     const std::string ended = readFile(dir / "ended.journal");
     std::string edited = ended.substr(0, ended.find("\noutcome ") + 1);
     edited.replace(edited.find("command ") + 17, 1, "L");  // the first S made an L
@@ -133,7 +133,10 @@ TEST(VoyageJournal, WhatCannotBeResumedOrReplayedIsRefusedWithExitStatus1) {
         const PlainRun refused = run(c.arguments, script);
         EXPECT_EQ(refused.status, 1);
         EXPECT_TRUE(std::regex_match(refused.err, std::regex(c.message))) << refused.err;
-        EXPECT_EQ(refused.out, "");
+        // A journal is checked as it is replayed, in one pass: a transcript shows the voyage
+        // up to the question where the journal goes another way, and nothing of another game.
+        EXPECT_EQ(refused.out, played.out.substr(0, refused.out.size()));
+        EXPECT_LT(refused.out.size(), played.out.size());
     }
     EXPECT_EQ(readFile(dir / "ended.journal"), ended);
 }

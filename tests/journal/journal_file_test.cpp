@@ -46,12 +46,15 @@ TEST(JournalFile, AWriteThatFailsIsKeptAndNothingMoreIsWritten) {
     const rlimit small{header + 30, before.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     writer.append("command 00000000 S\n");
+    writer.commit();
     EXPECT_FALSE(writer.failed());
     writer.append("command 00000000 " + std::string(100, 'L') + "\n");
+    writer.commit();
     setrlimit(RLIMIT_FSIZE, &before);
     ASSERT_TRUE(writer.failed());
     EXPECT_EQ(writer.failure(), "cannot write " + path + ": File too large");
     writer.append("end\n");
+    writer.commit();
     const std::string written = readFile(path);
     EXPECT_EQ(written.size(), header + 30);
     const Journal journal = parseJournal(written);

@@ -101,7 +101,8 @@ TEST_F(JournalReplayTest, AJournalThatDoesNotReplayIsRefusedAtItsLine) {
         try {
             verifyJournal(parseJournal(c.text), playGame);
             ADD_FAILURE() << "replayed";
-        } catch (const JournalDiverged& error) {
+        } catch (const JournalError& error) {
+            // Diverged when replayed, or refused as read (an outcome carries its own check).
             EXPECT_TRUE(std::regex_match(error.what(), std::regex("line [0-9]+: .*")))
                 << error.what();
         }
