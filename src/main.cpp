@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include "console/input_rules.h"
 #include "game/new_game.h"
 #include "journal/journal_file.h"
+#include "journal/journal_replay.h"
 #include "journal/keyboard_pace.h"
+#include "journal/output_gate.h"
 #include "journal/state_directory.h"
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
@@ -61,7 +64,39 @@ extern "C" void tellJournalNotice() {
                  voyageJournal->begun() ? " to its end" : "", voyageJournal->failure().c_str());
 }
 
-int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+// --galaxy N: the title's key wait finds no key N times before it asks the player's device,
+// as if the player had waited that long. Those polls are not shown one by one: the screen is
+// brought up to date when the device is first asked.
+class WaitedTitle final : public quirdal::InputDevice {
+  public:
+    WaitedTitle(quirdal::InputDevice& device, long polls) : device_(device), polls_(polls) {}
+    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host) override {
+        if (polls_ > 0) {
+            --polls_;
+            return quirdal::KeyPoll::None;
+        }
+        return device_.pollKey(host);
+    }
+    std::optional<std::string> readLine(quirdal::LineEditorHost& host) override {
+        return device_.readLine(host);
+    }
+    bool echoesWhileTyping() const override { return device_.echoesWhileTyping(); }
+    bool flushesBeforeWaiting() const override {
+        return polls_ > 0 || device_.flushesBeforeWaiting();
+    }
+    void missionEnded(const quirdal::MissionOutcome& outcome) override {
+        device_.missionEnded(outcome);
+    }
+
+  private:
+    quirdal::InputDevice& device_;
+    long polls_;
+};
+
+long galaxyPolls = 0;
+
+int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& device) {
+    WaitedTitle input(device, galaxyPolls);
     if (!voyageJournal) return runGame(output, input);
     return quirdal::playRecorded(*voyageJournal, runGame, output, input);
 }
@@ -81,14 +116,28 @@ void startVoyageJournal() {
     voyageJournal->renameWhenUnsaved();
 }
 
-// Before the terminal is taken, so the game's screens stay as they are: one line, and a
-// moment to read it.
+// An older voyage that waits to be resumed, told before the terminal is taken (so the
+// game's screens stay as they are) and again once it is given back, where the player
+// cannot miss it.
+std::string interruptedNotice;
+
+extern "C" void repeatInterruptedNotice() {
+    if (!interruptedNotice.empty()) std::fputs(interruptedNotice.c_str(), stderr);
+}
+
 void mentionInterruptedVoyage() {
     const std::string directory = quirdal::stateDirectory();
-    if (directory.empty() || quirdal::interruptedVoyages(directory).empty()) return;
-    std::fprintf(stderr,
-                 "quirdal: an interrupted voyage waits; 'quirdal --resume' takes it up again\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (directory.empty()) return;
+    const std::vector<std::string> waiting = quirdal::interruptedVoyages(directory);
+    if (waiting.empty()) return;
+    interruptedNotice = "quirdal: an interrupted voyage waits (" +
+                        quirdal::printable(waiting.front().substr(directory.size() + 1)) +
+                        "); 'quirdal --resume' takes it up again\n";
+    if (waiting.size() > 1)
+        interruptedNotice += "quirdal: " + std::to_string(waiting.size() - 1) +
+                             " more wait; 'quirdal --voyages' lists them\n";
+    std::fputs(interruptedNotice.c_str(), stderr);
+    std::atexit(repeatInterruptedNotice);
 }
 
 // Plain journals only when asked: --record makes one for any game.
@@ -249,6 +298,29 @@ bool inStateDirectory(const std::string& path) {
            path.find('/', directory.size() + 1) == std::string::npos;
 }
 
+// --resume N: a number that names no file is a row of the log of voyages.
+bool isRowNumber(const std::string& argument) {
+    if (argument.empty() || argument.size() > 9 || access(argument.c_str(), F_OK) == 0)
+        return false;
+    return std::all_of(argument.begin(), argument.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string interruptedVoyageAtRow(const std::string& row) {
+    const std::vector<quirdal::VoyageEntry> entries =
+        quirdal::voyageEntries(quirdal::stateDirectory());
+    const std::size_t number = std::stoul(row);
+    if (number == 0 || number > entries.size())
+        throw quirdal::JournalError("the log of voyages has no row " + row);
+    const quirdal::VoyageEntry& entry = entries[number - 1];
+    if (entry.outcome != "interrupted")
+        throw quirdal::JournalError("row " + row +
+                                    " of the log of voyages is not an interrupted "
+                                    "voyage (" +
+                                    entry.outcome + ")");
+    return entry.path;
+}
+
 std::string latestInterruptedVoyage() {
     std::vector<long> held;
     const auto found = quirdal::interruptedVoyages(quirdal::stateDirectory(), &held);
@@ -323,6 +395,7 @@ int resume(const std::string& named) {
     quirdal::JournalHead head;
     return usingJournal("resume", path, head, [&] {
         if (path.empty()) path = latestInterruptedVoyage();
+        if (isRowNumber(path)) path = interruptedVoyageAtRow(path);
         if (path.ends_with(".unsaved"))
             throw quirdal::JournalError(quirdal::printable(path) +
                                         " holds a voyage that ended but could not be kept to "
@@ -366,14 +439,39 @@ int printOut(const std::string& text, std::string_view what) {
     return 0;
 }
 
+// How far an interrupted mission had gone: its journal replayed into nothing, the game's
+// state read where the journal stops.
+void interruptedProgress(quirdal::VoyageEntry& entry) {
+    try {
+        quirdal::JournalStream journal = quirdal::openJournal(entry.path);
+        quirdal::OutputGate nowhere;
+        const quirdal::Game* playing = nullptr;
+        quirdal::JournalReplay replay(journal, nullptr, [&](quirdal::LineEditorHost&) {
+            entry.klingons = quirdal::journalNumber(playing->klingonsRemaining) + " left";
+            entry.stardates = quirdal::journalNumber(playing->stardate - playing->startStardate);
+        });
+        quirdal::Console io(nowhere, replay);
+        quirdal::Game game(io);
+        game.dataDirectory = dataDirectory();
+        playing = &game;
+        quirdal::runProgram(game);
+    } catch (const quirdal::JournalError&) {
+        entry.outcome = "unreadable";
+    }
+}
+
 // --voyages: the log of voyages kept in the state directory.
-int listVoyages() {
+int listVoyages(bool longList) {
     const std::string directory = quirdal::stateDirectory();
     if (directory.empty()) {
         std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
         return 1;
     }
-    return printOut(quirdal::voyageLog(directory), "cannot write the log of voyages");
+    return printOut(
+        quirdal::voyageLog(
+            directory, longList ? quirdal::VoyageTableForm::Long : quirdal::VoyageTableForm::Short,
+            interruptedProgress),
+        "cannot write the log of voyages");
 }
 
 }  // namespace
@@ -395,10 +493,13 @@ int main(int argc, char** argv) {
                     "a line, so it can be scripted.\n\n"
                     "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
                     "can be taken up again if it is cut short:\n"
-                    "  --record FILE    keep the journal in FILE (any game, scripted too)\n"
-                    "  --resume [FILE]  go on with the latest interrupted voyage, or FILE's\n"
-                    "  --replay FILE    play a journal back\n"
-                    "  --voyages        list the voyages kept\n",
+                    "  --record FILE     keep the journal in FILE (any game, scripted too)\n"
+                    "  --resume [FILE]   go on with the latest interrupted voyage, or FILE's\n"
+                    "  --resume ROW      go on with the voyage of that row of --voyages\n"
+                    "  --replay FILE     play a journal back\n"
+                    "  --voyages [-l]    list the voyages kept (-l: with ratings and files)\n"
+                    "  --galaxy N        start as if the title had waited N polls for its key\n"
+                    "                    (about 34 a second): another galaxy\n",
                 "cannot write the help");
         case quirdal::CommandLine::Action::Version:
             return printOut(std::string("quirdal ") + QUIRDAL_VERSION + "\n",
@@ -408,7 +509,7 @@ int main(int argc, char** argv) {
             std::fwrite(quirdal::usageLine.data(), 1, quirdal::usageLine.size(), stderr);
             return 2;
         case quirdal::CommandLine::Action::Voyages:
-            return listVoyages();
+            return listVoyages(line.longList);
         case quirdal::CommandLine::Action::Replay:
         case quirdal::CommandLine::Action::Resume:
         case quirdal::CommandLine::Action::Play:
@@ -416,6 +517,7 @@ int main(int argc, char** argv) {
     }
     // Registered before the terminal's own restore, so it runs after it.
     std::atexit(tellJournalNotice);
+    galaxyPolls = std::max(line.galaxy, 0L);
     try {
         switch (line.action) {
             case quirdal::CommandLine::Action::Replay:

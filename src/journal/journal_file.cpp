@@ -344,8 +344,8 @@ std::string unsavedName(const std::string& path) {
     return path.substr(0, path.size() - kept.size()) + std::string(unsaved);
 }
 
-JournalStream::JournalStream(int fd, std::string path, off_t length)
-    : fd_(fd), path_(std::move(path)), length_(length) {
+JournalStream::JournalStream(int fd, std::string path, off_t length, bool skim)
+    : fd_(fd), path_(std::move(path)), length_(length), reader_(skim) {
     try {
         std::string_view line;
         JournalEvent none;
@@ -435,7 +435,7 @@ void JournalStream::advance() {
     loaded_ = false;
 }
 
-JournalStream openJournal(const std::string& path) {
+JournalStream openJournal(const std::string& path, bool skim) {
     const int fd = openRegular(path, O_RDONLY);
     struct stat info {};
     off_t length = 0;
@@ -446,7 +446,77 @@ JournalStream openJournal(const std::string& path) {
         ::close(fd);
         throw;
     }
-    return JournalStream(fd, path, length);
+    return JournalStream(fd, path, length, skim);
+}
+
+namespace {
+
+// The last line of `lines` (whole lines, each with its line end) that begins a mission,
+// ends one, or ends the journal; or the first line, when the search must go on before it.
+JournalStanding standingIn(std::string_view lines, bool last, bool& found) {
+    found = true;
+    if (last && lines.ends_with("\nend\n")) return JournalStanding::Ended;
+    for (std::size_t end = lines.size(); end > 0;) {
+        const std::size_t start = end >= 2 ? lines.rfind('\n', end - 2) + 1 : 0;  // npos + 1 is 0
+        const std::string_view line = lines.substr(start, end - start);
+        if (line.starts_with("key ")) return JournalStanding::Open;
+        if (line.starts_with("outcome ")) return JournalStanding::Closed;
+        if (start == 0) break;
+        end = start;
+    }
+    found = false;
+    return JournalStanding::Empty;
+}
+
+}  // namespace
+
+JournalStanding journalStanding(const std::string& path) {
+    if (path.ends_with(".unsaved")) return JournalStanding::Ended;
+    int fd = -1;
+    try {
+        fd = openRegular(path, O_RDONLY);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) throw JournalError(path);
+        constexpr std::string_view first = "quirdal journal 1\n";
+        if (readAt(fd, path, 0, first.size()) != first) throw JournalError(path);
+        // Backwards a piece at a time, each piece cut at a line's start, to the last line
+        // that tells. A piece inside one long line (an answer pasted whole) is passed over.
+        off_t end = completeLength(fd, path, info.st_size);
+        bool inLine = false;
+        for (bool last = true; end > 0; last = false) {
+            constexpr off_t piece = 16 << 10;
+            const off_t start = end > piece ? end - piece : 0;
+            std::string bytes = readAt(fd, path, start, static_cast<std::size_t>(end - start));
+            if (inLine) {
+                const auto cut = bytes.rfind('\n');
+                if (cut == std::string::npos) {
+                    end = start;
+                    continue;
+                }
+                bytes.resize(cut + 1);
+                inLine = false;
+            }
+            const std::size_t from = start > 0 ? bytes.find('\n') + 1 : 0;
+            if (start > 0 && from == 0) {
+                end = start;
+                inLine = true;
+                continue;
+            }
+            bool found = false;
+            const JournalStanding standing =
+                standingIn(std::string_view(bytes).substr(from), last, found);
+            if (found) {
+                ::close(fd);
+                return standing;
+            }
+            end = start + static_cast<off_t>(from);
+        }
+        ::close(fd);
+        return JournalStanding::Empty;
+    } catch (const JournalError&) {
+        if (fd >= 0) ::close(fd);
+        return JournalStanding::Unreadable;
+    }
 }
 
 std::string readJournalFile(const std::string& path) {

@@ -21,7 +21,7 @@ struct JournalInUse : JournalError {
 // read when it is opened; every JournalError names the file.
 class JournalStream final : public JournalEvents {
   public:
-    JournalStream(int fd, std::string path, off_t length);
+    JournalStream(int fd, std::string path, off_t length, bool skim = false);
     JournalStream(JournalStream&& other) noexcept;
     JournalStream& operator=(JournalStream&&) = delete;
     JournalStream(const JournalStream&) = delete;
@@ -54,8 +54,18 @@ class JournalStream final : public JournalEvents {
     bool ended_ = false;
 };
 
-// The journal at `path` opened to be read a record at a time.
-JournalStream openJournal(const std::string& path);
+// The journal at `path` opened to be read a record at a time; skimmed, as a listing reads it.
+JournalStream openJournal(const std::string& path, bool skim = false);
+
+// Where a journal's voyage stands, read from its last records only.
+enum class JournalStanding {
+    Empty,       // no mission began
+    Open,        // its last mission has no outcome: interrupted, or being played
+    Closed,      // its last mission ended, and no other began
+    Ended,       // the program said goodbye, or the voyage could not be kept to its end
+    Unreadable,  // no journal, or not one that can be read
+};
+JournalStanding journalStanding(const std::string& path);
 
 // The name a journal in the state directory takes when its voyage ended but could not be
 // kept to its end: ".journal" becomes ".unsaved". Other names stay as they are.

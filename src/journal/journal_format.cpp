@@ -1,5 +1,6 @@
 #include "journal/journal_format.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "console/cp437.h"
@@ -229,9 +230,20 @@ JournalLineReader::Held JournalLineReader::read(std::string_view text, JournalEv
 
 JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, JournalEvent& event) {
     if (ended_) refuse(line_, "a record after the end");
+    const auto [word, rest] = splitWord(text);
+    if (skim_ && (word == "command" || word == "answer")) {
+        event.kind = JournalEvent::Kind::Answer;
+        event.question =
+            word == "command" ? JournalEvent::Question::Command : JournalEvent::Question::Other;
+        event.line = line_;
+        if (!readCheck(rest.substr(0, std::min(rest.find_first_of("/ "), rest.size())),
+                       event.check))
+            refuse(line_, "an answer without its check");
+        lastCheck_ = event.check;
+        return Held::Event;
+    }
     for (unsigned char c : text)
         if (isControlCharacter(c)) refuse(line_, "a control character");
-    const auto [word, rest] = splitWord(text);
     if (word == "key") {
         event = readKey(rest, line_);
     } else if (word == "answer") {

@@ -84,6 +84,10 @@ struct JournalError : std::runtime_error {
 class JournalLineReader {
   public:
     enum class Held { Header, Event, Process, End };
+    // Skimming, an answer's text is not read, nor its line checked beyond its check: what
+    // a listing needs of a journal, at a small part of the cost. The skill's answers are
+    // read whole.
+    explicit JournalLineReader(bool skim = false) : skim_(skim) {}
     // The next line, without its line end, and what it held: an event is then in `event`,
     // a process in lastProcess().
     Held read(std::string_view text, JournalEvent& event);
@@ -102,6 +106,7 @@ class JournalLineReader {
     int line_ = 0;
     bool ended_ = false;
     long lastProcess_ = 0;
+    bool skim_ = false;
     // The check of the last key or answer, which an outcome's check follows.
     std::uint32_t lastCheck_ = 0;
 };

@@ -22,11 +22,12 @@ namespace {
 
 constexpr std::string_view namePrefix = "voyage-";
 constexpr std::string_view nameSuffix = ".journal";
+// A voyage that ended, though its journal could not be written to its end.
+constexpr std::string_view unsavedSuffix = ".unsaved";
 
 bool isJournalName(std::string_view name) {
-    return name.size() > namePrefix.size() + nameSuffix.size() &&
-           name.substr(0, namePrefix.size()) == namePrefix &&
-           name.substr(name.size() - nameSuffix.size()) == nameSuffix;
+    return name.size() > namePrefix.size() + nameSuffix.size() && name.starts_with(namePrefix) &&
+           (name.ends_with(nameSuffix) || name.ends_with(unsavedSuffix));
 }
 
 std::string homeDirectory() {
@@ -35,41 +36,14 @@ std::string homeDirectory() {
     return {};
 }
 
-// The last record of a journal is "end" once its voyage ended; four bytes tell.
-bool endsNormally(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
-    char tail[4] = {};
-    const bool ended = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 4 &&
-                       ::pread(fd, tail, 4, info.st_size - 4) == 4 &&
-                       std::string_view(tail, 4) == endLineText;
-    ::close(fd);
-    return ended;
-}
-
-enum class Standing { Ended, Empty, Interrupted, Unreadable };
-
-Standing standingOf(const std::string& path) {
-    if (endsNormally(path)) return Standing::Ended;
-    try {
-        const Journal journal = loadJournal(path);
-        if (journal.ended) return Standing::Ended;
-        for (const JournalEvent& event : journal.events)
-            if (event.kind == JournalEvent::Kind::Key) return Standing::Interrupted;
-        return Standing::Empty;
-    } catch (const JournalError&) {
-        return Standing::Unreadable;
-    }
-}
-
 // Removes a journal only while holding its lock, so that no game can have it meanwhile.
 void removeIfUnheld(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        const Standing standing = standingOf(path);
-        if (standing == Standing::Ended || standing == Standing::Empty) ::unlink(path.c_str());
+        const JournalStanding standing = journalStanding(path);
+        if (standing != JournalStanding::Open && standing != JournalStanding::Unreadable)
+            ::unlink(path.c_str());
     }
     ::close(fd);
 }
@@ -128,7 +102,7 @@ std::vector<std::string> interruptedVoyages(const std::string& directory,
                                             std::vector<long>* heldBy) {
     std::vector<std::string> found;
     for (const std::string& path : journalsIn(directory)) {
-        if (standingOf(path) != Standing::Interrupted) continue;
+        if (journalStanding(path) != JournalStanding::Open) continue;
         if (!journalInUse(path)) {
             found.push_back(path);
         } else if (heldBy) {

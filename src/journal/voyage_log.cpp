@@ -50,19 +50,20 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
     return right ? fill + text : text + fill;
 }
 
-}  // namespace
+// The missions of a journal, built up an event at a time.
+class VoyageTally {
+  public:
+    explicit VoyageTally(std::string file, std::string path = {})
+        : file_(std::move(file)), path_(std::move(path)) {}
 
-std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std::string& file) {
-    std::vector<VoyageEntry> entries;
-    bool open = false;  // the last mission has no outcome yet
-    for (const JournalEvent& event : journal.events) {
+    void add(const JournalEvent& event) {
         if (event.kind == JournalEvent::Kind::Key) {
-            entries.push_back({event.time, "-", "", "-", "-", "-", "-", 0, file});
-            open = true;
-            continue;
+            entries_.push_back({event.time, "-", "", "-", "-", "-", "-", 0, file_, path_});
+            open_ = true;
+            return;
         }
-        if (entries.empty()) continue;
-        VoyageEntry& entry = entries.back();
+        if (entries_.empty()) return;
+        VoyageEntry& entry = entries_.back();
         if (event.kind == JournalEvent::Kind::Outcome) {
             const MissionOutcome& o = event.outcome;
             entry.skill = skillName(o.skill);
@@ -71,7 +72,7 @@ std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std
             entry.stardates = journalNumber(o.stardatesUsed);
             entry.rating = journalNumber(o.rating);
             entry.score = journalNumber(o.score);
-            open = false;
+            open_ = false;
         } else if (event.question == JournalEvent::Question::Command) {
             ++entry.commands;
         } else if (event.question == JournalEvent::Question::Skill) {
@@ -79,64 +80,140 @@ std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std
                 entry.skill = skill;
         }
     }
-    if (open) {
-        entries.back().outcome = journal.ended ? "left" : inUse ? "playing" : "interrupted";
+
+    // The last mission, when it has no outcome: how its journal leaves it.
+    std::vector<VoyageEntry> finish(std::string_view unfinished) {
+        if (open_) entries_.back().outcome = unfinished;
+        return std::move(entries_);
     }
-    return entries;
+
+  private:
+    std::string file_, path_;
+    std::vector<VoyageEntry> entries_;
+    bool open_ = false;  // the last mission has no outcome yet
+};
+
+std::string_view unfinishedOutcome(bool ended, bool inUse, bool unsaved) {
+    if (unsaved) return "not saved";
+    return ended ? "left" : inUse ? "playing" : "interrupted";
 }
 
-std::string voyageTable(const std::vector<VoyageEntry>& entries) {
-    // Newest first: an order of indices, the entries themselves left where they are.
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return entries[a].start > entries[b].start;
-    });
-    struct Column {
-        const char* heading;
-        std::size_t width;
-        bool right;
-    };
-    const Column columns[] = {{"Start", 16, false},  {"Skill", 8, false},    {"Outcome", 13, false},
-                              {"Klingons", 8, true}, {"Stardates", 9, true}, {"Rating", 9, true},
-                              {"Score", 6, true},    {"Commands", 8, true},  {"File", 0, false}};
-    auto row = [&](const std::vector<std::string>& cells) {
+std::vector<VoyageEntry> voyagesInFile(const std::string& path, const std::string& file) {
+    JournalStream journal = openJournal(path, true);
+    VoyageTally tally(file, path);
+    while (const JournalEvent* event = journal.current()) {
+        tally.add(*event);
+        journal.advance();
+    }
+    return tally.finish(
+        unfinishedOutcome(journal.ended(), journalInUse(path), path.ends_with(".unsaved")));
+}
+
+}  // namespace
+
+std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std::string& file) {
+    VoyageTally tally(file);
+    for (const JournalEvent& event : journal.events)
+        tally.add(event);
+    return tally.finish(unfinishedOutcome(journal.ended, inUse, false));
+}
+
+void newestFirst(std::vector<VoyageEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const VoyageEntry& a, const VoyageEntry& b) { return a.start > b.start; });
+}
+
+namespace {
+
+struct Column {
+    const char* heading;
+    std::size_t width;
+    bool right;
+    std::string VoyageEntry::*field;  // nullptr: the row's number, the start or the commands
+};
+
+// The short form: 80 columns with single blanks between them.
+constexpr Column shortColumns[] = {
+    {"#", 3, true, nullptr},
+    {"Start", 16, false, nullptr},
+    {"Skill", 8, false, &VoyageEntry::skill},
+    {"Outcome", 13, false, &VoyageEntry::outcome},
+    {"Klingons", 8, true, &VoyageEntry::klingons},
+    {"Stardates", 9, true, &VoyageEntry::stardates},
+    {"Score", 8, true, &VoyageEntry::score},
+    {"Commands", 8, true, nullptr},
+};
+constexpr Column longColumns[] = {
+    {"#", 3, true, nullptr},
+    {"Start", 16, false, nullptr},
+    {"Skill", 8, false, &VoyageEntry::skill},
+    {"Outcome", 13, false, &VoyageEntry::outcome},
+    {"Klingons", 8, true, &VoyageEntry::klingons},
+    {"Stardates", 9, true, &VoyageEntry::stardates},
+    {"Rating", 9, true, &VoyageEntry::rating},
+    {"Score", 6, true, &VoyageEntry::score},
+    {"Commands", 8, true, nullptr},
+    {"File", 0, false, &VoyageEntry::path},
+};
+
+std::string cellOf(const Column& column, const VoyageEntry& entry, std::size_t number) {
+    if (column.field) return printable(entry.*column.field);
+    const std::string_view heading = column.heading;
+    if (heading == "#") return std::to_string(number);
+    if (heading == "Start") return entry.start ? localTime(entry.start) : "-";
+    return std::to_string(entry.commands);
+}
+
+template <std::size_t N>
+std::string tableOf(const Column (&columns)[N], const std::vector<VoyageEntry>& entries,
+                    const char* between) {
+    auto row = [&](auto cell) {
         std::string line;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) line += "  ";
-            line += padded(cells[i], columns[i].width, columns[i].right);
+        for (std::size_t i = 0; i < N; ++i) {
+            if (i > 0) line += between;
+            line += padded(cell(columns[i]), columns[i].width, columns[i].right);
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         return line + "\n";
     };
-    std::vector<std::string> headings;
-    for (const Column& column : columns)
-        headings.emplace_back(column.heading);
-    std::string table = row(headings);
-    for (const std::size_t i : order) {
-        const VoyageEntry& e = entries[i];
-        table += row({e.start ? localTime(e.start) : "-", e.skill, e.outcome, e.klingons,
-                      e.stardates, e.rating, e.score, std::to_string(e.commands), e.file});
-    }
+    std::string table = row([](const Column& column) { return std::string(column.heading); });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        table += row([&](const Column& column) { return cellOf(column, entries[i], i + 1); });
     return table;
 }
 
-std::string voyageLog(const std::string& directory) {
+}  // namespace
+
+std::string voyageTable(std::vector<VoyageEntry> entries, VoyageTableForm form) {
+    newestFirst(entries);
+    if (form == VoyageTableForm::Long) return tableOf(longColumns, entries, "  ");
+    return tableOf(shortColumns, entries, " ");
+}
+
+std::vector<VoyageEntry> voyageEntries(const std::string& directory,
+                                       const VoyageProgress& progress) {
     std::vector<VoyageEntry> entries;
     for (const std::string& path : journalsIn(directory)) {
         const std::string file = fileName(path);
         try {
-            const Journal journal = loadJournal(path);
-            const auto missions = voyagesOf(journal, journalInUse(path), file);
+            auto missions = voyagesInFile(path, file);
+            if (progress && !missions.empty() && missions.back().outcome == "interrupted")
+                progress(missions.back());
             entries.insert(entries.end(), missions.begin(), missions.end());
         } catch (const JournalError&) {
-            entries.push_back({0, "-", "unreadable", "-", "-", "-", "-", 0, file});
+            entries.push_back({0, "-", "unreadable", "-", "-", "-", "-", 0, file, path});
         }
     }
+    newestFirst(entries);
+    return entries;
+}
+
+std::string voyageLog(const std::string& directory, VoyageTableForm form,
+                      const VoyageProgress& progress) {
+    std::vector<VoyageEntry> entries = voyageEntries(directory, progress);
     if (entries.empty()) return "No voyages recorded in " + printable(directory) + ".\n";
-    return voyageTable(entries);
+    return voyageTable(std::move(entries), form);
 }
 
 }  // namespace quirdal

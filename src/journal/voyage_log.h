@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,20 +13,37 @@ namespace quirdal {
 struct VoyageEntry {
     std::time_t start = 0;
     std::string skill;    // Beginner, Average, Expert; "-" before the skill was chosen
-    std::string outcome;  // an ending, or interrupted, playing, left (the input ended)
+    std::string outcome;  // an ending, or interrupted, playing, left (the input ended), not saved
     std::string klingons, stardates, rating, score;  // "-" without an outcome
     long commands = 0;
-    std::string file;
+    std::string file;  // the journal's name, as shown
+    std::string path;  // the journal itself
 };
 
 // The missions of one journal, in the order they were played. `inUse`: a game holds it.
 std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std::string& file);
 
-// The log of voyages as a table, newest first: a heading, then a row for each mission.
-std::string voyageTable(const std::vector<VoyageEntry>& entries);
+// Newest first, as the log lists them and numbers its rows from 1.
+void newestFirst(std::vector<VoyageEntry>& entries);
 
-// The log of the journals in `directory`: the table, or a line saying there is none. A
-// journal that cannot be read has a row that says so.
-std::string voyageLog(const std::string& directory);
+// The log of voyages as a table, newest first: a heading, then a numbered row for each
+// mission. The short form fits the game's 80 columns; the long one adds the rating and the
+// journal's path.
+enum class VoyageTableForm { Short, Long };
+std::string voyageTable(std::vector<VoyageEntry> entries,
+                        VoyageTableForm form = VoyageTableForm::Short);
+
+// Fills in how far an interrupted mission had gone (its Klingons and stardates) from its
+// journal; the log itself reads only the journal's records.
+using VoyageProgress = std::function<void(VoyageEntry&)>;
+
+// The missions of the journals in `directory`, newest first. A journal that cannot be read
+// has an entry that says so. Each journal is skimmed, its answers' texts not read.
+std::vector<VoyageEntry> voyageEntries(const std::string& directory,
+                                       const VoyageProgress& progress = {});
+
+// The log of the journals in `directory`: the table, or a line saying there is none.
+std::string voyageLog(const std::string& directory, VoyageTableForm form = VoyageTableForm::Short,
+                      const VoyageProgress& progress = {});
 
 }  // namespace quirdal

@@ -45,6 +45,17 @@ const JournalOption* journalOption(std::string_view argument,
     return nullptr;
 }
 
+// The number of --galaxy: plain digits, at most the polls of three days at the title.
+bool readGalaxy(std::string_view text, long& polls) {
+    if (text.empty() || text.size() > 9) return false;
+    polls = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        polls = polls * 10 + (c - '0');
+    }
+    return polls <= mostGalaxyPolls;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
@@ -58,6 +69,18 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             if (!answered) answered = CommandLine::Action::Help;
         } else if (argument == "-V" || argument == "--version") {
             if (!answered) answered = CommandLine::Action::Version;
+        } else if (argument == "-l" || argument == "--long") {
+            line.longList = true;
+        } else if (argument.substr(0, argument.find('=')) == "--galaxy") {
+            std::string_view number;
+            if (argument.size() > 8) {
+                number = argument.substr(9);
+            } else if (i + 1 < arguments.size()) {
+                number = arguments[++i];
+            }
+            if (!readGalaxy(number, line.galaxy))
+                return refused("--galaxy needs a number of polls from 0 to " +
+                               std::to_string(mostGalaxyPolls));
         } else if (const JournalOption* option = journalOption(argument, file)) {
             const std::string name(option->name);
             if (chosen)
@@ -84,7 +107,12 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     if (answered) {
         line = CommandLine{};
         line.action = *answered;
+        return line;
     }
+    if (line.longList && line.action != CommandLine::Action::Voyages)
+        return refused("-l goes with --voyages");
+    if (line.galaxy >= 0 && line.action != CommandLine::Action::Play)
+        return refused("--galaxy goes with a new game, not with " + std::string(chosen->name));
     return line;
 }
 

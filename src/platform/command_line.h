@@ -13,9 +13,17 @@ struct CommandLine {
     // Why the arguments were refused, for the message before the usage line.
     std::string refusal;
     // Play: the file --record writes (empty: the usual journal, if any). Resume: the journal
-    // named (empty: the latest interrupted voyage). Replay: the journal played back.
+    // named, or a row of the log of voyages (empty: the latest interrupted voyage). Replay:
+    // the journal played back.
     std::string journal;
+    // Voyages: the long form of the log, with -l.
+    bool longList = false;
+    // Play: --galaxy N, the empty polls of the title's key wait before the player's key, as
+    // if the player had waited that long; -1 without it.
+    long galaxy = -1;
 };
+
+inline constexpr long mostGalaxyPolls = 10'000'000;
 
 // Reads the arguments after the program's name. -h and -V are the short forms of --help and
 // --version, which are answered before anything else; an option's file follows it or its
@@ -23,7 +31,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 inline constexpr std::string_view usageLine =
-    "usage: quirdal [--record FILE | --resume [FILE] | --replay FILE | --voyages]\n"
-    "               [-h | --help | -V | --version]\n";
+    "usage: quirdal [--galaxy N] [--record FILE]\n"
+    "       quirdal --resume [FILE | ROW] | --replay FILE | --voyages [-l]\n"
+    "       quirdal -h | --help | -V | --version\n";
 
 }  // namespace quirdal

@@ -111,9 +111,9 @@ TEST(CommandLine, NamesAnUnknownOptionBeforeTheUsageLine) {
     const Case cases[] = {
         {"--bogus",
          2,
-         {"quirdal: unknown option '--bogus'",
-          "usage: quirdal [--record FILE | --resume [FILE] | --replay FILE | --voyages]",
-          "               [-h | --help | -V | --version]"}},
+         {"quirdal: unknown option '--bogus'", "usage: quirdal [--galaxy N] [--record FILE]",
+          "       quirdal --resume [FILE | ROW] | --replay FILE | --voyages [-l]",
+          "       quirdal -h | --help | -V | --version"}},
         {"-V", 0, {"quirdal 1.0.0"}},
     };
     for (const Case& c : cases) {
@@ -127,8 +127,7 @@ TEST(CommandLine, NamesAnUnknownOptionBeforeTheUsageLine) {
     }
     TmuxTerminal help(24, 80, "\"$Q\" -h; status $?");
     EXPECT_EQ(help.waitExit(), 0);
-    EXPECT_NE(help.screen().find("usage: quirdal [--record FILE | --resume [FILE] | --replay FILE"),
-              std::string::npos);
+    EXPECT_NE(help.screen().find("usage: quirdal [--galaxy N] [--record FILE]"), std::string::npos);
 }
 
 // The transcript of `kn\na\nS\n` fed through a pipe, up to the prompt after the scan: what

@@ -179,7 +179,7 @@ TEST(VoyageJournal, TwoGamesAtOnceEachKeepTheirJournal) {
 
     const PlainRun during = run({"--voyages"}, "", state);
     EXPECT_EQ(during.status, 0);
-    EXPECT_EQ(rowsWith(during.out, "  Average   playing "), 2) << during.out;
+    EXPECT_EQ(rowsWith(during.out, " Average  playing "), 2) << during.out;
     const PlainRun taken = run({"--resume", journals[0].string()}, "", state);
     EXPECT_EQ(taken.status, 1);
     EXPECT_TRUE(taken.err.find("is in use by process " + std::to_string(first->pid())) !=
@@ -194,7 +194,7 @@ TEST(VoyageJournal, TwoGamesAtOnceEachKeepTheirJournal) {
         EXPECT_EQ(p->waitExit(), 0);
     }
     const PlainRun after = run({"--voyages"}, "", state);
-    EXPECT_EQ(rowsWith(after.out, "  Average   abandoned "), 2) << after.out;
+    EXPECT_EQ(rowsWith(after.out, " Average  abandoned "), 2) << after.out;
     for (const fs::path& journal : journals) {
         const std::string text = readFile(journal);
         EXPECT_EQ(text.substr(text.size() - 5), "\nend\n") << text;
@@ -245,7 +245,8 @@ TEST(VoyageJournal, AKeyboardWithATranscriptKeepsAJournal) {
     EXPECT_EQ(text.substr(text.size() - 5), "\nend\n");
 }
 
-// An interrupted voyage is mentioned before the terminal is taken, and a new game leaves it.
+// An interrupted voyage is mentioned, by its journal's name, before the terminal is taken
+// and again once it is given back, where the title cannot wipe it; a new game leaves it.
 TEST(VoyageJournal, AGameAtATerminalMentionsAnInterruptedVoyage) {
     const std::string state = privateDirectory();
     std::optional<PtyProgram> cut;
@@ -258,11 +259,16 @@ TEST(VoyageJournal, AGameAtATerminalMentionsAnInterruptedVoyage) {
 
     std::optional<PtyProgram> next;
     ASSERT_NO_FATAL_FAILURE(playToCommand(startAtTerminal(next, state)));
-    const std::string notice =
-        "quirdal: an interrupted voyage waits; 'quirdal --resume' takes it up again\r\n";
+    const std::string notice = "quirdal: an interrupted voyage waits (" +
+                               fs::path(interrupted[0]).filename().string() +
+                               "); 'quirdal --resume' takes it up again\r\n";
     EXPECT_EQ(next->output().find(notice), 0u) << next->output().substr(0, 200);
     next->send("E\r");
     EXPECT_EQ(next->waitExit(), 0);
+    const std::string& out = next->output();
+    ASSERT_GE(out.size(), notice.size());
+    EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
+    EXPECT_LT(out.rfind("\x1b[?25h"), out.size() - notice.size());  // after the terminal's end
     EXPECT_EQ(readFile(interrupted[0]), kept);
     EXPECT_EQ(journalsIn(state).size(), 2u);
 }

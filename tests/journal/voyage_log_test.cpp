@@ -75,20 +75,38 @@ TEST(VoyageLog, AMissionWithoutAnOutcomeIsToldByItsJournal) {
     EXPECT_TRUE(voyagesOf(parseJournal(header), false, "v").empty());
 }
 
+// The short form fits the game's 80 columns: single blanks between columns sized for their
+// headings and the longest outcome ("dead in space"); the long one adds the rating and the
+// journal's path.
 TEST(VoyageLog, TheTableListsTheNewestFirstWithTheFiguresAligned) {
     const ScopedVariable zone("TZ", "UTC");
     tzset();
     std::vector<VoyageEntry> entries = voyagesOf(parseJournal(twoMissions), false, "a.journal");
-    entries.push_back({1777000000, "Average", "destroyed", "3", "4", ".75", "-1", 17, "b.journal"});
-    EXPECT_EQ(voyageTable(entries),
-              "Start             Skill     Outcome        Klingons  Stardates     Rating   Score"
-              "  Commands  File\n"
-              "2026-05-01 13:00  Beginner  interrupted           -          -          -       -"
-              "         1  a.journal\n"
-              "2026-05-01 12:00  Expert    victory              42       12.5       3.36     420"
-              "         2  a.journal\n"
-              "2026-04-24 03:06  Average   destroyed             3          4        .75      -1"
-              "        17  b.journal\n");
+    for (VoyageEntry& entry : entries)
+        entry.path = "/s/a.journal";
+    entries.push_back({1777000000, "Average", "dead in space", "3", "4", ".75", "-1", 17,
+                       "b.journal", "/s/b.journal"});
+    const std::string shortTable = voyageTable(entries);
+    EXPECT_EQ(shortTable,
+              "  # Start            Skill    Outcome       Klingons Stardates    Score Commands\n"
+              "  1 2026-05-01 13:00 Beginner interrupted          -         -        -        1\n"
+              "  2 2026-05-01 12:00 Expert   victory             42      12.5      420        2\n"
+              "  3 2026-04-24 03:06 Average  dead in space        3         4       -1       17\n");
+    for (std::size_t at = 0; at < shortTable.size();) {
+        const std::size_t end = shortTable.find('\n', at);
+        EXPECT_LE(end - at, 80u);
+        at = end + 1;
+    }
+    EXPECT_EQ(
+        voyageTable(entries, VoyageTableForm::Long),
+        "  #  Start             Skill     Outcome        Klingons  Stardates     Rating   Score"
+        "  Commands  File\n"
+        "  1  2026-05-01 13:00  Beginner  interrupted           -          -          -       -"
+        "         1  /s/a.journal\n"
+        "  2  2026-05-01 12:00  Expert    victory              42       12.5       3.36     420"
+        "         2  /s/a.journal\n"
+        "  3  2026-04-24 03:06  Average   dead in space         3          4        .75      -1"
+        "        17  /s/b.journal\n");
 }
 
 TEST(VoyageLog, TheStateDirectorysJournalsAreListedAndABadOneSaysSo) {
@@ -99,9 +117,7 @@ TEST(VoyageLog, TheStateDirectorysJournalsAreListedAndABadOneSaysSo) {
     const std::string log = voyageLog(dir.path());
     EXPECT_NE(log.find("victory"), std::string::npos) << log;
     EXPECT_NE(log.find("interrupted"), std::string::npos) << log;
-    EXPECT_NE(log.find("unreadable            -          -          -       -         0  " +
-                       journalName(1777636900, 2)),
-              std::string::npos)
+    EXPECT_NE(log.find("unreadable           -         -        -        0"), std::string::npos)
         << log;
 }
 
