@@ -39,7 +39,9 @@ class SteadyPlayer final : public InputDevice {
         if (asks("Units to shields")) return halfTheEnergy(screen);
         // Before the idle period's own question, whose words it repeats.
         if (asks("Cancel the idle")) return "yes";
-        if (asks("idle period")) return "0.5";
+        // Too near the time limit, idling is refused and the question comes back: the
+        // player gives it up (0) rather than ask the same forever.
+        if (asks("idle period")) return idleRefused(screen) ? "0" : "0.5";
         return "";
     }
 
@@ -53,6 +55,12 @@ class SteadyPlayer final : public InputDevice {
         if (at == std::string::npos) return "0";
         const float energy = std::strtof(offered.c_str() + at + 9, nullptr);
         return std::to_string(static_cast<int>(energy / 2));
+    }
+
+    static bool idleRefused(const Screen& screen) {
+        return screen.row() > 1 &&
+               screen.rowText(screen.row() - 1).find("We can't wait that long!") !=
+                   std::string::npos;
     }
 
     const Console& io_;
