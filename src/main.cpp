@@ -326,7 +326,7 @@ int resume(const std::string& named) {
 int replay(const std::string& path) {
     quirdal::Journal journal;
     return usingJournal("replay", path, journal, [&] {
-        journal = quirdal::loadJournal(path);
+        journal = quirdal::loadJournal(path, quirdal::Owner::Anyone);
         quirdal::verifyJournal(journal, runGame);
         quirdal::TerminalSize size;
         if (howShown(size) == Shown::GameScreen) {

@@ -43,17 +43,11 @@ int syncData(int fd) {
     return 0;
 }
 
-// Opens without waiting (a pipe of that name must not hold the program) and insists on a
-// regular file.
-int openRegular(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw JournalError(failureText("cannot open", path, errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw JournalError(printable(path) + " is not a journal file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+// Opens as openJournal does, or throws its refusal.
+int openRegular(const std::string& path, int flags, Owner owner = Owner::User) {
+    std::string refusal;
+    const int fd = openJournal(path, flags, owner, &refusal);
+    if (fd < 0) throw JournalError(refusal);
     return fd;
 }
 
@@ -75,8 +69,6 @@ std::string readAll(int fd, const std::string& path) {
     return bytes;
 }
 
-// A listing or a pruning may hold a shared lock for a moment: a few tries tell that apart
-// from a game that holds the journal.
 Journal parsedFrom(const std::string& path, std::string_view bytes) {
     try {
         return parseJournal(bytes);
@@ -85,6 +77,8 @@ Journal parsedFrom(const std::string& path, std::string_view bytes) {
     }
 }
 
+// A listing or a pruning may hold a shared lock for a moment: a few tries tell that apart
+// from a game that holds the journal.
 bool lockForWriting(int fd) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
@@ -136,6 +130,39 @@ long holderOf(int fd, const std::string& path) {
 }
 
 }  // namespace
+
+// A pipe of that name must not hold the program, nor a terminal become its own; a link
+// could lead anywhere, and a file another user can change is no record of this user's
+// voyage.
+int openJournal(const std::string& path, int flags, Owner owner, std::string* refusal) {
+    const auto refuse = [&](const std::string& reason) {
+        if (refusal) *refusal = reason;
+        return -1;
+    };
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry {};
+        if (error == ELOOP && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return refuse(printable(path) + " is a symbolic link, not a journal");
+        return refuse(failureText("cannot open", path, error));
+    }
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0) {
+        reason = failureText("cannot open", path, errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = printable(path) + " is not a journal file";
+    } else if (owner == Owner::User && info.st_uid != ::geteuid()) {
+        reason = printable(path) + " belongs to another user";
+    }
+    if (!reason.empty()) {
+        ::close(fd);
+        return refuse(reason);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 JournalWriter JournalWriter::create(const std::string& path, std::string_view version) {
     const int fd =
@@ -225,8 +252,8 @@ void JournalWriter::append(std::string_view records) {
     if (error != 0) failure_ = failureText("cannot write", path_, error);
 }
 
-std::string readJournalFile(const std::string& path) {
-    const int fd = openRegular(path, O_RDONLY);
+std::string readJournalFile(const std::string& path, Owner owner) {
+    const int fd = openRegular(path, O_RDONLY, owner);
     try {
         std::string bytes = readAll(fd, path);
         ::close(fd);
@@ -237,28 +264,28 @@ std::string readJournalFile(const std::string& path) {
     }
 }
 
-Journal loadJournal(const std::string& path) {
-    return parsedFrom(path, readJournalFile(path));
+Journal loadJournal(const std::string& path, Owner owner) {
+    return parsedFrom(path, readJournalFile(path, owner));
 }
 
 bool journalInUse(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openJournal(path, O_RDONLY);
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
 }
 
-// A directory that cannot be synced still holds the journal; only a power cut in the next
-// moments could lose its name, so the voyage goes on.
 long journalHolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openJournal(path, O_RDONLY);
     if (fd < 0) return 0;
     const long pid = holderOf(fd, path);
     ::close(fd);
     return pid;
 }
 
+// A directory that cannot be synced still holds the journal; only a power cut in the next
+// moments could lose its name, so the voyage goes on.
 void syncDirectory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

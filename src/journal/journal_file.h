@@ -58,17 +58,29 @@ class JournalWriter {
     std::string version_;
 };
 
-// The whole of a journal file; throws JournalError when it cannot be read, is not a regular
-// file, or is larger than any voyage writes.
-std::string readJournalFile(const std::string& path);
+// Whose journal may be opened: one that is written, or found in the state directory, must
+// be the user's own; a journal replayed may be anyone's (a shared one is only read).
+enum class Owner { User, Anyone };
+
+// A journal opened for `flags` (O_RDONLY, or O_RDWR with O_APPEND) without following a
+// symbolic link and without waiting: a regular file, the user's own unless `owner` is
+// Anyone. -1 when it cannot be, with the reason (naming the file) in `refusal` when given.
+int openJournal(const std::string& path, int flags, Owner owner = Owner::User,
+                std::string* refusal = nullptr);
+
+// The whole of a journal file; throws JournalError when it cannot be opened as openJournal
+// says, cannot be read, or is larger than any voyage writes.
+std::string readJournalFile(const std::string& path, Owner owner = Owner::User);
 
 // The journal at `path`, read and parsed; every JournalError names the file.
-Journal loadJournal(const std::string& path);
+Journal loadJournal(const std::string& path, Owner owner = Owner::User);
 
-// True when a game holds the journal's lock. Takes a shared lock for a moment only.
+// True when a game holds the journal's lock. Takes a shared lock for a moment only, and
+// only on a journal openJournal takes.
 bool journalInUse(const std::string& path);
 
-// The process that holds the journal's lock; 0 when none can be named.
+// The process that holds the journal's lock; 0 when none can be named or the file is not
+// one openJournal takes.
 long journalHolder(const std::string& path);
 
 // Makes a new entry in `directory` survive a power cut.

@@ -37,11 +37,11 @@ std::string homeDirectory() {
 
 // The last record of a journal is "end" once its voyage ended; four bytes tell.
 bool endsNormally(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openJournal(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat info {};
     char tail[4] = {};
-    const bool ended = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 4 &&
+    const bool ended = ::fstat(fd, &info) == 0 && info.st_size >= 4 &&
                        ::pread(fd, tail, 4, info.st_size - 4) == 4 &&
                        std::string_view(tail, 4) == endLineText;
     ::close(fd);
@@ -65,7 +65,7 @@ Standing standingOf(const std::string& path) {
 
 // Removes a journal only while holding its lock, so that no game can have it meanwhile.
 void removeIfUnheld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = openJournal(path, O_RDONLY);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const Standing standing = standingOf(path);
