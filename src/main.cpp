@@ -81,10 +81,15 @@ void startVoyageJournal() {
 }
 
 // Before the terminal is taken, so the game's screens stay as they are: one line, and a
-// moment to read it.
+// moment to read it. A state directory that cannot be trusted is told at the end, as the
+// reason the voyage was not saved.
 void mentionInterruptedVoyage() {
     const std::string directory = quirdal::stateDirectory();
-    if (directory.empty() || quirdal::interruptedVoyages(directory).empty()) return;
+    try {
+        if (directory.empty() || quirdal::interruptedVoyages(directory).empty()) return;
+    } catch (const quirdal::JournalError&) {
+        return;
+    }
     std::fprintf(stderr,
                  "quirdal: an interrupted voyage waits; 'quirdal --resume' takes it up again\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -356,7 +361,12 @@ int listVoyages() {
         std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
         return 1;
     }
-    return printOut(quirdal::voyageLog(directory), "cannot write the log of voyages");
+    try {
+        return printOut(quirdal::voyageLog(directory), "cannot write the log of voyages");
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot list the voyages: %s\n", error.what());
+        return 1;
+    }
 }
 
 }  // namespace
