@@ -125,10 +125,17 @@ extern "C" void repeatInterruptedNotice() {
     if (!interruptedNotice.empty()) std::fputs(interruptedNotice.c_str(), stderr);
 }
 
+// A state directory that cannot be trusted is told at the end, as the reason the voyage
+// was not saved.
 void mentionInterruptedVoyage() {
     const std::string directory = quirdal::stateDirectory();
     if (directory.empty()) return;
-    const std::vector<std::string> waiting = quirdal::interruptedVoyages(directory);
+    std::vector<std::string> waiting;
+    try {
+        waiting = quirdal::interruptedVoyages(directory);
+    } catch (const quirdal::JournalError&) {
+        return;
+    }
     if (waiting.empty()) return;
     interruptedNotice = "quirdal: an interrupted voyage waits (" +
                         quirdal::printable(waiting.front().substr(directory.size() + 1)) +
@@ -415,7 +422,7 @@ int resume(const std::string& named) {
 int replay(const std::string& path) {
     quirdal::JournalHead head;
     return usingJournal("replay", path, head, [&] {
-        quirdal::JournalStream journal = quirdal::openJournal(path);
+        quirdal::JournalStream journal = quirdal::openJournal(path, quirdal::Owner::Anyone);
         head = journal.head();
         quirdal::TerminalSize size;
         if (howShown(size) == Shown::GameScreen) {
@@ -467,11 +474,16 @@ int listVoyages(bool longList) {
         std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
         return 1;
     }
-    return printOut(
-        quirdal::voyageLog(
-            directory, longList ? quirdal::VoyageTableForm::Long : quirdal::VoyageTableForm::Short,
-            interruptedProgress),
-        "cannot write the log of voyages");
+    try {
+        return printOut(quirdal::voyageLog(directory,
+                                           longList ? quirdal::VoyageTableForm::Long
+                                                    : quirdal::VoyageTableForm::Short,
+                                           interruptedProgress),
+                        "cannot write the log of voyages");
+    } catch (const quirdal::JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot list the voyages: %s\n", error.what());
+        return 1;
+    }
 }
 
 }  // namespace

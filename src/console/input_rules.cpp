@@ -1,5 +1,6 @@
 #include "console/input_rules.h"
 
+#include "console/cp437.h"
 #include "console/decimal.h"
 
 namespace quirdal {
@@ -81,11 +82,25 @@ std::string removeControlCharacters(std::string_view raw) {
     return out;
 }
 
+// A terminal that takes 8-bit controls acts on U+0080 to U+009F, and one that reads Latin-1
+// on a lone byte of that range; bytes that are not well-formed UTF-8 each terminal reads
+// its own way, so none of them is passed on.
 std::string printable(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
-    for (char c : text)
-        shown += isControlCharacter(static_cast<unsigned char>(c)) ? '?' : c;
+    while (!text.empty()) {
+        const Utf8Decoded ch = decodeUtf8(text);
+        const bool asItIs =
+            ch.length > 0 &&
+            (ch.code < 0x80 ? !isControlCharacter(static_cast<unsigned char>(ch.code))
+                            : ch.code > 0x9F);
+        if (asItIs) {
+            shown += text.substr(0, ch.length);
+        } else {
+            shown += '?';
+        }
+        text.remove_prefix(ch.length > 0 ? ch.length : 1);
+    }
     return shown;
 }
 

@@ -45,17 +45,11 @@ int syncData(int fd) {
     return 0;
 }
 
-// Opens without waiting (a pipe of that name must not hold the program) and insists on a
-// regular file.
-int openRegular(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw JournalError(failureText("cannot open", path, errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw JournalError(printable(path) + " is not a journal file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+// Opens as openJournalFile does, or throws its refusal.
+int openRegular(const std::string& path, int flags, Owner owner = Owner::User) {
+    std::string refusal;
+    const int fd = openJournalFile(path, flags, owner, &refusal);
+    if (fd < 0) throw JournalError(refusal);
     return fd;
 }
 
@@ -77,8 +71,6 @@ std::string readAll(int fd, const std::string& path) {
     return bytes;
 }
 
-// A listing or a pruning may hold a shared lock for a moment: a few tries tell that apart
-// from a game that holds the journal.
 Journal parsedFrom(const std::string& path, std::string_view bytes) {
     try {
         return parseJournal(bytes);
@@ -87,6 +79,8 @@ Journal parsedFrom(const std::string& path, std::string_view bytes) {
     }
 }
 
+// A listing or a pruning may hold a shared lock for a moment: a few tries tell that apart
+// from a game that holds the journal.
 bool lockForWriting(int fd) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
@@ -175,6 +169,39 @@ std::string readAt(int fd, const std::string& path, off_t offset, std::size_t si
 }
 
 }  // namespace
+
+// A pipe of that name must not hold the program, nor a terminal become its own; a link
+// could lead anywhere, and a file another user can change is no record of this user's
+// voyage.
+int openJournalFile(const std::string& path, int flags, Owner owner, std::string* refusal) {
+    const auto refuse = [&](const std::string& reason) {
+        if (refusal) *refusal = reason;
+        return -1;
+    };
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry {};
+        if (error == ELOOP && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return refuse(printable(path) + " is a symbolic link, not a journal");
+        return refuse(failureText("cannot open", path, error));
+    }
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0) {
+        reason = failureText("cannot open", path, errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = printable(path) + " is not a journal file";
+    } else if (owner == Owner::User && info.st_uid != ::geteuid()) {
+        reason = printable(path) + " belongs to another user";
+    }
+    if (!reason.empty()) {
+        ::close(fd);
+        return refuse(reason);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 JournalWriter JournalWriter::create(const std::string& path, std::string_view version) {
     const int fd =
@@ -435,8 +462,8 @@ void JournalStream::advance() {
     loaded_ = false;
 }
 
-JournalStream openJournal(const std::string& path, bool skim) {
-    const int fd = openRegular(path, O_RDONLY);
+JournalStream openJournal(const std::string& path, Owner owner, Reading reading) {
+    const int fd = openRegular(path, O_RDONLY, owner);
     struct stat info {};
     off_t length = 0;
     try {
@@ -446,7 +473,7 @@ JournalStream openJournal(const std::string& path, bool skim) {
         ::close(fd);
         throw;
     }
-    return JournalStream(fd, path, length, skim);
+    return JournalStream(fd, path, length, reading == Reading::Skimmed);
 }
 
 namespace {
@@ -519,8 +546,8 @@ JournalStanding journalStanding(const std::string& path) {
     }
 }
 
-std::string readJournalFile(const std::string& path) {
-    const int fd = openRegular(path, O_RDONLY);
+std::string readJournalFile(const std::string& path, Owner owner) {
+    const int fd = openRegular(path, O_RDONLY, owner);
     try {
         std::string bytes = readAll(fd, path);
         ::close(fd);
@@ -531,28 +558,28 @@ std::string readJournalFile(const std::string& path) {
     }
 }
 
-Journal loadJournal(const std::string& path) {
-    return parsedFrom(path, readJournalFile(path));
+Journal loadJournal(const std::string& path, Owner owner) {
+    return parsedFrom(path, readJournalFile(path, owner));
 }
 
 bool journalInUse(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openJournalFile(path, O_RDONLY);
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
 }
 
-// A directory that cannot be synced still holds the journal; only a power cut in the next
-// moments could lose its name, so the voyage goes on.
 long journalHolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openJournalFile(path, O_RDONLY);
     if (fd < 0) return 0;
     const long pid = holderOf(fd, path);
     ::close(fd);
     return pid;
 }
 
+// A directory that cannot be synced still holds the journal; only a power cut in the next
+// moments could lose its name, so the voyage goes on.
 void syncDirectory(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -16,6 +16,10 @@ struct JournalInUse : JournalError {
     long pid;  // the process that holds it; 0 when neither the kernel nor the journal says
 };
 
+// Whose journal may be opened: one that is written, or found in the state directory, must
+// be the user's own; a journal replayed may be anyone's (a shared one is only read).
+enum class Owner { User, Anyone };
+
 // A journal file read a record at a time, up to a length fixed when it is opened (the last
 // whole line): memory stays that of one line, whatever the journal's length. Its header is
 // read when it is opened; every JournalError names the file.
@@ -55,7 +59,9 @@ class JournalStream final : public JournalEvents {
 };
 
 // The journal at `path` opened to be read a record at a time; skimmed, as a listing reads it.
-JournalStream openJournal(const std::string& path, bool skim = false);
+enum class Reading { Whole, Skimmed };
+JournalStream openJournal(const std::string& path, Owner owner = Owner::User,
+                          Reading reading = Reading::Whole);
 
 // Where a journal's voyage stands, read from its last records only.
 enum class JournalStanding {
@@ -142,17 +148,25 @@ class JournalWriter {
     std::string version_;
 };
 
-// The whole of a journal file; throws JournalError when it cannot be read, is not a regular
-// file, or is larger than any voyage writes.
-std::string readJournalFile(const std::string& path);
+// A journal opened for `flags` (O_RDONLY, or O_RDWR with O_APPEND) without following a
+// symbolic link and without waiting: a regular file, the user's own unless `owner` is
+// Anyone. -1 when it cannot be, with the reason (naming the file) in `refusal` when given.
+int openJournalFile(const std::string& path, int flags, Owner owner = Owner::User,
+                    std::string* refusal = nullptr);
+
+// The whole of a journal file; throws JournalError when it cannot be opened as openJournalFile
+// says, cannot be read, or is larger than any voyage writes.
+std::string readJournalFile(const std::string& path, Owner owner = Owner::User);
 
 // The journal at `path`, read and parsed; every JournalError names the file.
-Journal loadJournal(const std::string& path);
+Journal loadJournal(const std::string& path, Owner owner = Owner::User);
 
-// True when a game holds the journal's lock. Takes a shared lock for a moment only.
+// True when a game holds the journal's lock. Takes a shared lock for a moment only, and
+// only on a journal openJournalFile takes.
 bool journalInUse(const std::string& path);
 
-// The process that holds the journal's lock; 0 when none can be named.
+// The process that holds the journal's lock; 0 when none can be named or the file is not
+// one openJournalFile takes.
 long journalHolder(const std::string& path);
 
 // Makes a new entry in `directory` survive a power cut.

@@ -38,7 +38,7 @@ std::string homeDirectory() {
 
 // Removes a journal only while holding its lock, so that no game can have it meanwhile.
 void removeIfUnheld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = openJournalFile(path, O_RDONLY);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const JournalStanding standing = journalStanding(path);
@@ -46,6 +46,31 @@ void removeIfUnheld(const std::string& path) {
             ::unlink(path.c_str());
     }
     ::close(fd);
+}
+
+// The directory itself, never what a link names, so that what is checked is what is read
+// and written: -1 when it is not there; its mode in `mode` when given. Throws JournalError
+// when it is not a directory of the user's own.
+int openStateDirectory(const std::string& directory, mode_t* mode = nullptr) {
+    const std::string shown = printable(directory);
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return -1;
+        struct stat entry {};
+        const bool there = ::lstat(directory.c_str(), &entry) == 0;
+        if (there && S_ISLNK(entry.st_mode))
+            throw JournalError(shown + " is a symbolic link, not a private directory");
+        if (there && !S_ISDIR(entry.st_mode)) throw JournalError(shown + " is not a directory");
+        throw JournalError("cannot open " + shown + ": " + std::strerror(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        throw JournalError(shown + " belongs to another user");
+    }
+    if (mode) *mode = info.st_mode;
+    return fd;
 }
 
 }  // namespace
@@ -67,9 +92,18 @@ void makeStateDirectory(const std::string& directory) {
         }
         if (slash == std::string::npos) break;
     }
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw JournalError(printable(directory) + " is not a directory");
+    mode_t mode = 0;
+    const int fd = openStateDirectory(directory, &mode);
+    if (fd < 0)
+        throw JournalError("cannot open " + printable(directory) + ": " + std::strerror(ENOENT));
+    // Made by an older game, by hand, or under a loose umask: the journals are the user's
+    // alone all the same.
+    const bool madePrivate = (mode & 077) == 0 || ::fchmod(fd, mode & 0700) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!madePrivate)
+        throw JournalError("cannot make " + printable(directory) +
+                           " private: " + std::strerror(error));
     if (::access(directory.c_str(), W_OK | X_OK) != 0)
         throw JournalError("cannot write in " + printable(directory) + ": " + std::strerror(errno));
 }
@@ -81,10 +115,14 @@ std::string journalName(std::time_t started, long pid) {
 
 std::vector<std::string> journalsIn(const std::string& directory) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
+    const int fd = openStateDirectory(directory);
+    if (fd < 0) return names;
+    if (DIR* dir = ::fdopendir(fd)) {
         while (const dirent* entry = ::readdir(dir))
             if (isJournalName(entry->d_name)) names.emplace_back(entry->d_name);
         ::closedir(dir);
+    } else {
+        ::close(fd);
     }
     std::sort(names.begin(), names.end(), std::greater<>());
     for (std::string& name : names)

@@ -99,7 +99,7 @@ std::string_view unfinishedOutcome(bool ended, bool inUse, bool unsaved) {
 }
 
 std::vector<VoyageEntry> voyagesInFile(const std::string& path, const std::string& file) {
-    JournalStream journal = openJournal(path, true);
+    JournalStream journal = openJournal(path, Owner::User, Reading::Skimmed);
     VoyageTally tally(file, path);
     while (const JournalEvent* event = journal.current()) {
         tally.add(*event);

@@ -90,6 +90,40 @@ TEST(InputRules, LeadingNumberOfAComputerCommand) {
     EXPECT_EQ(leadingNumberValue("1e99"), std::nullopt);
 }
 
+// Outside text (a file name, an argument) as a message shows it: nothing a terminal could act
+// on as a control gets through, in 7 or 8 bits, and the characters of a name stay as they are.
+TEST(InputRules, PrintableText) {
+    const struct {
+        const char* name;
+        std::string raw;
+        std::string shown;
+    } cases[] = {
+        {"plain", "voyage-20260501-123456-42.journal", "voyage-20260501-123456-42.journal"},
+        {"C0 controls and DEL", "a\x1b[2J\tb\r\x7f", "a?[2J?b??"},
+        {"NUL", std::string("a\0b", 3), "a?b"},
+        {"accented letters", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"three and four bytes", "\xe2\x95\x90\xf0\x9f\x98\x80", "\xe2\x95\x90\xf0\x9f\x98\x80"},
+        {"U+00A0, just past the C1 controls", "\xc2\xa0", "\xc2\xa0"},
+        {"C1 controls encoded: U+0080, CSI, U+009F",
+         "\xc2\x80x\xc2\x9b"
+         "2J\xc2\x9f",
+         "?x?2J?"},
+        {"lone C1 bytes: CSI, NEL",
+         "\x9b"
+         "2J\x85",
+         "?2J?"},
+        {"Latin-1, not UTF-8", "caf\xe9", "caf?"},
+        {"a stray continuation byte", "\xa9", "?"},
+        {"a character cut short", "\xe2\x95x\xc3", "??x?"},
+        {"ESC in an overlong encoding", "\xc0\x9b", "??"},
+        {"CSI in an overlong encoding", "\xe0\x82\x9b", "???"},
+        {"a surrogate", "\xed\xa0\x80", "???"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "????"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(c.raw), c.shown) << c.name;
+}
+
 TEST(ConsoleInput, InvalidEntryIsAskedAgainBelowIt) {
     RecordingOutput output;
     ScriptedInput input;

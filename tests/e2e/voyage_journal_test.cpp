@@ -290,5 +290,127 @@ TEST(VoyageJournal, AVoyageThatCannotBeSavedStillPlays) {
     EXPECT_LT(out.rfind("\x1b[?25h"), out.size() - notice.size());  // after the terminal's end
 }
 
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+// The state directory as a player may find it. The player's own, left open to all, is made
+// private and keeps the voyage. A link, or another user's directory, is not the player's to
+// keep voyages in: the game plays and says at the end why the voyage was not saved,
+// --voyages and --resume refuse it for the same reason, and nothing behind it changes.
+TEST(VoyageJournal, OnlyAStateDirectoryOfThePlayersOwnKeepsVoyages) {
+    const std::string planted = "quirdal journal 1\nversion t\nstarted 2026-05-01T12:34:56Z\n";
+    const struct {
+        const char* name;
+        bool link;           // quirdal/ is a link to a directory of the player's elsewhere
+        bool otherUsers;     // quirdal/ belongs to another user
+        std::string reason;  // why it is refused; empty when it keeps the voyage
+    } cases[] = {
+        {"the player's own, open to all", false, false, ""},
+        {"a link to a directory", true, false, " is a symbolic link, not a private directory"},
+        {"another user's, open to all", false, true, " belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUsers && geteuid() != 0) continue;  // only root can give a directory away
+        const fs::path state = privateDirectory();
+        const fs::path directory = state / "quirdal";
+        const fs::path behind = c.link ? fs::path(privateDirectory("elsewhere")) : directory;
+        fs::create_directories(behind);
+        fs::permissions(behind, fs::perms::all);
+        const fs::path plantedFile = behind / "voyage-20260501-123456-1.journal";
+        writeFile(plantedFile, planted);
+        if (c.link) fs::create_directory_symlink(behind, directory);
+        if (c.otherUsers) {
+            ASSERT_EQ(chown(directory.c_str(), 65534, 65534), 0);
+        }
+
+        std::optional<PtyProgram> game;
+        ASSERT_NO_FATAL_FAILURE(playToCommand(startAtTerminal(game, state.string())));
+        game->send("E\r");
+        EXPECT_EQ(game->waitExit(), 0);
+        const std::string& out = game->output();
+        const auto journals = journalsIn(state.string());
+        EXPECT_EQ(readFile(plantedFile), planted);
+        if (c.reason.empty()) {
+            EXPECT_EQ(modeOf(directory), 0700u);
+            ASSERT_EQ(journals.size(), 2u);
+            const bool plantedFirst = journals[0].filename() == plantedFile.filename();
+            const std::string text = readFile(journals[plantedFirst ? 1 : 0]);
+            EXPECT_EQ(text.substr(text.size() - 5), "\nend\n") << text;
+            EXPECT_EQ(out.find("not saved"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(modeOf(behind), 0777u);
+        EXPECT_EQ(journals.size(), 1u);
+        const std::string notice =
+            "quirdal: this voyage was not saved (" + directory.string() + c.reason + ")\r\n";
+        ASSERT_GE(out.size(), notice.size());
+        EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
+        for (const auto& [option, doing] :
+             {std::pair{"--voyages", "list the voyages"}, std::pair{"--resume", "resume"}}) {
+            const PlainRun refused = run({option}, "", state.string());
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.err, std::string("quirdal: cannot ") + doing + ": " +
+                                       directory.string() + c.reason + "\n");
+        }
+    }
+}
+
+// A journal in the state directory that is not the player's own file, though it holds an
+// interrupted voyage: a link out of the directory, or another user's journal. --resume
+// takes neither up, and refuses them when named; --replay refuses the link but plays
+// another user's journal, which it only reads. The file is left byte for byte.
+TEST(VoyageJournal, AJournalNotThePlayersOwnIsNeverTakenUp) {
+    const fs::path recorded = fs::path(privateDirectory()) / "whole.journal";
+    ASSERT_EQ(run({"--record", recorded.string()}, "kn\na\nS\nE\n").status, 0);
+    const std::string whole = readFile(recorded);
+    const std::string cut = whole.substr(0, whole.find("\ncommand ") + 1) + "comm";
+    writeFile(recorded, cut);
+    const PlainRun replayed = run({"--replay", recorded.string()});
+    const struct {
+        const char* name;
+        bool link;  // else another user's
+        std::string reason;
+    } cases[] = {
+        {"a link out of the state directory", true, " is a symbolic link, not a journal"},
+        {"another user's journal", false, " belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.link && geteuid() != 0) continue;  // only root can give a file away
+        const fs::path state = privateDirectory();
+        fs::create_directories(state / "quirdal");
+        fs::permissions(state / "quirdal", fs::perms::owner_all);
+        const fs::path name = state / "quirdal" / "voyage-20260501-123456-1.journal";
+        const fs::path file = c.link ? fs::path(privateDirectory("outside")) / "v.journal" : name;
+        writeFile(file, cut);
+        if (c.link) {
+            fs::create_symlink(file, name);
+        } else {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+
+        const PlainRun latest = run({"--resume"}, "S\nE\n", state.string());
+        EXPECT_EQ(latest.status, 1);
+        EXPECT_EQ(latest.err, "quirdal: cannot resume: there is no interrupted voyage\n");
+        const PlainRun named = run({"--resume", name.string()}, "S\nE\n", state.string());
+        EXPECT_EQ(named.status, 1);
+        EXPECT_EQ(named.err, "quirdal: cannot resume: " + name.string() + c.reason + "\n");
+        const PlainRun watched = run({"--replay", name.string()}, "", state.string());
+        if (c.link) {
+            EXPECT_EQ(watched.status, 1);
+            EXPECT_EQ(watched.err, "quirdal: cannot replay: " + name.string() + c.reason + "\n");
+        } else {
+            EXPECT_EQ(watched.status, 0) << watched.err;
+            EXPECT_EQ(watched.out, replayed.out);
+        }
+        EXPECT_EQ(readFile(file), cut);
+        EXPECT_EQ(fs::file_size(file), cut.size());
+    }
+}
+
 }  // namespace
 }  // namespace quirdal::testing

@@ -1,8 +1,11 @@
 #include "journal/journal_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -131,6 +134,67 @@ TEST(JournalFile, AJournalIsMadeWithTheVoyagesFirstRecord) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// A journal is taken up, listed or read only as the file itself: a link could lead to any
+// file the user may write, and another user's file is not the user's to change (though a
+// replay, which writes nothing, may read it). What is refused is left as it was, and the
+// refusal names the file and why.
+TEST(JournalFile, OnlyTheUsersOwnFileIsTakenUp) {
+    const std::string torn =
+        "quirdal journal 1\nversion t\nstarted 2026-05-01T12:34:56Z\n"
+        "process 1 2026-05-01T12:34:56Z\nkey 0 00000000 2026-05-01T12:34:56Z\ncommand 0000";
+    const struct {
+        const char* name;
+        const char* link;  // where the journal's name leads, when it is a link
+        bool otherUsers;
+        std::string refusal;  // for taking it up and reading it as the user's own
+        bool replayed;        // read all the same when anyone's may be
+    } cases[] = {
+        {"a link to a journal", "target", false, " is a symbolic link, not a journal", false},
+        {"a link to nowhere", "nowhere", false, " is a symbolic link, not a journal", false},
+        {"another user's journal", nullptr, true, " belongs to another user", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUsers && geteuid() != 0) continue;  // only root can give a file away
+        TemporaryDirectory dir;
+        const std::string path = dir.file("v.journal");
+        const std::string file = c.link ? dir.file("target") : path;
+        writeFile(file, torn);
+        if (c.link) {
+            ASSERT_EQ(symlink(c.link, path.c_str()), 0);
+        }
+        if (c.otherUsers) {
+            ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        }
+        // The file is held, as a game holds its journal, so that a look through the name
+        // would find it in use.
+        const int holder = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        const std::string before = readFile(file);
+
+        Journal journal;
+        const auto refused = [&](const std::function<void()>& use) {
+            try {
+                use();
+                ADD_FAILURE() << "used " << path;
+            } catch (const JournalError& error) {
+                EXPECT_EQ(error.what(), path + c.refusal);
+            }
+        };
+        refused([&] { JournalWriter::takeUp(path, journal); });
+        refused([&] { readJournalFile(path); });
+        if (c.replayed) {
+            EXPECT_EQ(readJournalFile(path, Owner::Anyone), before);
+        } else {
+            refused([&] { readJournalFile(path, Owner::Anyone); });
+        }
+        EXPECT_FALSE(journalInUse(path));
+        EXPECT_EQ(journalHolder(path), 0);
+        EXPECT_EQ(readFile(file), before);
+        close(holder);
+    }
 }
 
 }  // namespace
