@@ -1,12 +1,17 @@
 // A journal read from arbitrary bytes, then replayed against the game: the reader takes
-// them or refuses them with a JournalError, what it takes writes back as it read it, and a
-// replay ends, checked or refused, without a crash or a hang.
+// them or refuses them with a JournalError, what it takes writes back as it read it, the
+// file read a record at a time takes and refuses the same, and a replay ends, checked or
+// refused, without a crash or a hang.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "console/test_backend.h"
 #include "game/new_game.h"
+#include "journal/journal_file.h"
 #include "journal/journal_format.h"
 #include "journal/voyage_runs.h"
 
@@ -39,6 +44,29 @@ void checkWrittenBack(const quirdal::Journal& journal) {
         if (!sameEvent(again.events[i], journal.events[i])) std::abort();
 }
 
+// The same bytes as a file, read a record at a time: the same events, or a refusal where
+// the whole reading refuses them.
+void checkStreamed(std::string_view bytes, const quirdal::Journal* whole) {
+    const int fd = memfd_create("journal", MFD_CLOEXEC);
+    if (fd < 0) return;
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        return;
+    }
+    std::size_t complete = bytes.rfind('\n');
+    complete = complete == std::string_view::npos ? 0 : complete + 1;
+    std::size_t read = 0;
+    try {
+        quirdal::JournalStream stream(fd, "f", static_cast<off_t>(complete));
+        for (; const quirdal::JournalEvent* event = stream.current(); stream.advance(), ++read)
+            if (whole && (read >= whole->events.size() || !sameEvent(*event, whole->events[read])))
+                std::abort();
+        if (!whole || read != whole->events.size() || stream.ended() != whole->ended) std::abort();
+    } catch (const quirdal::JournalError&) {
+        if (whole) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         journal = quirdal::parseJournal(bytes);
     } catch (const quirdal::JournalError&) {
+        checkStreamed(bytes, nullptr);
         return 0;
     }
+    checkStreamed(bytes, &journal);
     const std::size_t complete = journal.completeLength;
     if (complete > size || complete == 0 || bytes[complete - 1] != '\n') std::abort();
     checkWrittenBack(journal);
