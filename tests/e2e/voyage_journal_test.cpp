@@ -281,5 +281,46 @@ TEST(VoyageJournal, AVoyageThatCannotBeSavedStillPlays) {
     EXPECT_LT(out.rfind("\x1b[?25h"), out.size() - notice.size());  // after the terminal's end
 }
 
+// A journal that reaches the file size limit (`ulimit -f`) is a journal that could not be
+// written: the voyage plays on to its farewell, the player is told afterwards, and a journal
+// named with --record fails the run. The program is not killed by SIGXFSZ.
+TEST(VoyageJournal, AJournalPastTheFileSizeLimitIsNotSavedToItsEnd) {
+    // Room for the journal's first lines, not for ten more commands.
+    constexpr long limit = 256;
+    const struct {
+        const char* name;
+        bool recorded;  // with --record, or in the state directory
+        int status;
+    } cases[] = {{"state directory", false, 0}, {"--record", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = privateDirectory();
+        const std::string named = state + "/named.journal";
+        ProgramSetup setup{{}, state, limit};
+        if (c.recorded) setup.arguments = {"--record", named};
+        PtyProgram p(24, 80, std::nullopt, "xterm", setup);
+        ASSERT_NO_FATAL_FAILURE(playToCommand(p));
+        std::string commands;
+        for (int i = 0; i < 10; ++i)
+            commands += "S\r";
+        p.send(commands + "E\r");
+        EXPECT_EQ(p.waitExit(Seconds(30)), c.status);
+        EXPECT_EQ(p.killedBy(), 0);
+        EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+        EXPECT_GT(p.screen().findRow("***Goodbye Captain***"), 0);
+
+        const auto kept = journalsIn(state);
+        const fs::path journal = c.recorded ? fs::path(named) : kept.empty() ? "" : kept[0];
+        ASSERT_TRUE(fs::exists(journal));
+        EXPECT_EQ(fs::file_size(journal), static_cast<std::uintmax_t>(limit));
+        const std::string notice = "quirdal: this voyage was not saved to its end (cannot write " +
+                                   journal.string() + ": File too large)\r\n";
+        const std::string& out = p.output();
+        ASSERT_GE(out.size(), notice.size());
+        EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
+        EXPECT_LT(out.rfind("\x1b[?25h"), out.size() - notice.size());
+    }
+}
+
 }  // namespace
 }  // namespace quirdal::testing
