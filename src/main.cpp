@@ -335,7 +335,7 @@ int replay(const std::string& path) {
             quirdal::KeyboardPace pace(terminal.keyboard ? STDIN_FILENO : -1);
             const int status = quirdal::replayVoyage(journal, runGame, terminal.output, &pace);
             terminal.session.restore();
-            return status;
+            return pace.exitStatus(status);
         }
         quirdal::PlainFileOutput output(STDOUT_FILENO);
         return quirdal::replayVoyage(journal, runGame, output, nullptr);

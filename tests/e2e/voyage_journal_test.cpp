@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,28 +200,34 @@ TEST(VoyageJournal, TwoGamesAtOnceEachKeepTheirJournal) {
 }
 
 // A replay in a terminal is paced for watching: a key skips to the end, which is the end the
-// paced replay reaches; q stops at once, before the voyage's farewell.
+// paced replay reaches; q stops at once, before the voyage's farewell, and so does Ctrl-C,
+// with the status of an interrupt.
 TEST(VoyageJournal, AReplayInATerminalSkipsToTheEndOrStops) {
     const fs::path dir = privateDirectory();
     const std::string journal = (dir / "v.journal").string();
     ASSERT_EQ(run({"--record", journal}, "kn\na\nD\nE\n").status, 0);
-    auto replayAtTerminal = [&](std::optional<PtyProgram>& p, const char* key) {
+    auto replayAtTerminal = [&](std::optional<PtyProgram>& p, const char* key, int status) {
+        SCOPED_TRACE(key ? key : "watched");
         p.emplace(24, 80, std::nullopt, "xterm", ProgramSetup{{"--replay", journal}, dir.string()});
         if (key) {
             ASSERT_TRUE(p->waitFor(
                 [](const VtScreen& s) { return s.text(20, 25, 43) == "Push a key to start"; }));
             p->send(key);
         }
-        EXPECT_EQ(p->waitExit(Seconds(30)), 0);
+        EXPECT_EQ(p->waitExit(Seconds(30)), status);
+        EXPECT_TRUE(sameModes(p->modes(), p->originalModes()));
     };
-    std::optional<PtyProgram> watched, skipped, stopped;
-    replayAtTerminal(watched, nullptr);
-    replayAtTerminal(skipped, " ");
-    replayAtTerminal(stopped, "q");
+    std::optional<PtyProgram> watched, skipped, stopped, interrupted;
+    replayAtTerminal(watched, nullptr, 0);
+    replayAtTerminal(skipped, " ", 0);
+    replayAtTerminal(stopped, "q", 0);
+    replayAtTerminal(interrupted, "\x03", 128 + SIGINT);
     EXPECT_GT(watched->screen().findRow("***Goodbye Captain***"), 0);
     EXPECT_TRUE(skipped->screen().showsRegion(watched->screen().snapshot(), 24, 80));
-    EXPECT_EQ(stopped->screen().findRow("***Goodbye Captain***"), 0);
-    EXPECT_EQ(stopped->screen().findRow("Command? E"), 0);
+    for (PtyProgram* cut : {&*stopped, &*interrupted}) {
+        EXPECT_EQ(cut->screen().findRow("***Goodbye Captain***"), 0);
+        EXPECT_EQ(cut->screen().findRow("Command? E"), 0);
+    }
     EXPECT_FALSE(fs::exists(dir / "quirdal"));  // a replay keeps no journal
 }
 
