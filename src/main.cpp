@@ -432,7 +432,7 @@ int replay(const std::string& path) {
             const int status =
                 quirdal::replayVoyage(journal, journal.ended(), runGame, terminal.output, &pace);
             terminal.session.restore();
-            return status;
+            return pace.exitStatus(status);
         }
         quirdal::PlainFileOutput output(STDOUT_FILENO);
         return quirdal::replayVoyage(journal, journal.ended(), runGame, output, nullptr);

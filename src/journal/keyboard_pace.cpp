@@ -26,8 +26,12 @@ ReplayPace::Control KeyboardPace::wait(int milliseconds) {
         fd_ = -1;
         return Control::Go;
     }
-    for (ssize_t i = 0; i < n; ++i)
-        if (keys[i] == 'q' || keys[i] == 'Q' || keys[i] == 3) return Control::Stop;
+    for (ssize_t i = 0; i < n; ++i) {
+        if (keys[i] == 'q' || keys[i] == 'Q' || keys[i] == 3) {
+            interrupted_ = keys[i] == 3;
+            return Control::Stop;
+        }
+    }
     return Control::Skip;
 }
 

@@ -30,6 +30,7 @@ bool wouldBlock(int error) {
 
 void ignoreBrokenPipeSignal() {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int writeAll(int fd, std::string_view bytes) {

@@ -7,7 +7,8 @@
 namespace quirdal {
 
 // A reader that goes away is noticed as a failed write (EPIPE), where the program can give
-// the terminal back before it ends, instead of as a signal at any moment.
+// the terminal back before it ends, instead of as a signal at any moment. So is a file
+// grown to the size limit (EFBIG, `ulimit -f`): the write fails as a full disk's does.
 void ignoreBrokenPipeSignal();
 
 // Every byte goes out, however the descriptor takes them: a short write goes on, EINTR is

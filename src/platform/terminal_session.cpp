@@ -4,10 +4,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/descriptors.h"
 
@@ -60,6 +62,107 @@ extern "C" void restoreAtExit() {
 
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
+// What the terminal is to get back when a signal ends the program at once, kept where the
+// handler reaches it with async-signal-safe calls alone. The leave sequence is made
+// beforehand, in two buffers: the one the handler may use is never the one being written.
+struct Handback {
+    std::atomic<bool> modes{false};
+    int inputFd = -1;
+    termios original{};
+    std::atomic<bool> screen{false};
+    int outputFd = -1;
+    char leave[2][64]{};
+    std::size_t leaveLength[2]{};
+    std::atomic<int> leaveAt{0};
+};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the handler reads these flags");
+Handback handback;
+
+// Every signal whose default ends the process, but those the program acts on itself (INT,
+// TERM, HUP, QUIT), those it ignores to see them as failed writes (PIPE, XFSZ), and KILL
+// and STOP, which no handler takes.
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGIO, SIGSEGV, SIGBUS,
+                       SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU})
+        sigaddset(&set, signal);
+#ifdef SIGPWR
+    sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    sigaddset(&set, SIGSTKFLT);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// The actions the endings had before the session took them over, given back when it ends.
+struct sigaction endingsBefore[NSIG];
+bool endingsTaken = false;
+
+// A stack overflow is a SIGSEGV too: the handler runs on a stack of its own.
+alignas(16) char handlerStack[64 * 1024];
+
+extern "C" void giveBackAndEnd(int signal) {
+    if (handback.screen.load()) {
+        const int at = handback.leaveAt.load();
+        [[maybe_unused]] const ssize_t n =
+            ::write(handback.outputFd, handback.leave[at], handback.leaveLength[at]);
+    }
+    if (handback.modes.load()) ::tcsetattr(handback.inputFd, TCSANOW, &handback.original);
+    // Ended as the signal would have ended it: the shell sees it, and a core is dumped
+    // where the signal dumps one.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
+void takeEndings() {
+    if (endingsTaken) return;
+    stack_t stack{};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = giveBackAndEnd;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    const sigset_t endings = endingSignals();
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (!sigismember(&endings, signal)) continue;
+        ::sigaction(signal, nullptr, &endingsBefore[signal]);
+        // A signal ignored by whoever started the program stays ignored.
+        if (endingsBefore[signal].sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    }
+    endingsTaken = true;
+}
+
+void releaseEndings() {
+    if (!endingsTaken) return;
+    const sigset_t endings = endingSignals();
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&endings, signal)) ::sigaction(signal, &endingsBefore[signal], nullptr);
+    endingsTaken = false;
+}
+
+void prepareLeave(TerminalSize size) {
+    const std::string text = TerminalSession::leaveSequence(size);
+    const int at = 1 - handback.leaveAt.load();
+    const std::size_t length = std::min(text.size(), sizeof handback.leave[at]);
+    std::memcpy(handback.leave[at], text.data(), length);
+    handback.leaveLength[at] = length;
+    handback.leaveAt.store(at);
+}
+
 }  // namespace
 
 int exitStatusFor(unsigned events) {
@@ -71,6 +174,7 @@ int exitStatusFor(unsigned events) {
 
 TerminalSession::TerminalSession(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {
+    handback.outputFd = outputFd;
     remeasure();
     if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
@@ -82,6 +186,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd)
 
 TerminalSession::~TerminalSession() {
     restore();
+    releaseEndings();
     if (activeSession == this) activeSession = nullptr;
 }
 
@@ -96,6 +201,7 @@ std::optional<TerminalSize> TerminalSession::measure(int fd) {
 
 void TerminalSession::remeasure() {
     if (auto measured = measure(outputFd_)) size_ = *measured;
+    prepareLeave(size_);
 }
 
 void TerminalSession::installSignalHandlers() {
@@ -105,6 +211,7 @@ void TerminalSession::installSignalHandlers() {
     action.sa_flags = SA_RESTART;
     for (int signal : handledSignals)
         sigaction(signal, &action, nullptr);
+    takeEndings();
 }
 
 bool TerminalSession::enterRawMode(Keyboard keyboard) {
@@ -125,7 +232,15 @@ bool TerminalSession::enterRawMode(Keyboard keyboard) {
     }
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) return false;
+    // Known to the handler before the modes change: a signal that comes first then sets
+    // the original modes once more, which does no harm.
+    handback.inputFd = inputFd_;
+    handback.original = original_;
+    handback.modes.store(true);
+    if (::tcsetattr(inputFd_, TCSANOW, &raw) != 0) {
+        handback.modes.store(false);
+        return false;
+    }
     rawModes_ = raw;
     raw_ = true;
     return true;
@@ -137,6 +252,7 @@ void TerminalSession::reassertRawMode() {
 
 void TerminalSession::screenStarted() {
     screenActive_ = true;
+    handback.screen.store(true);
 }
 
 std::string TerminalSession::leaveSequence(TerminalSize size) {
@@ -151,12 +267,14 @@ std::string TerminalSession::leaveSequence(TerminalSize size) {
 void TerminalSession::restore() {
     if (screenActive_) {
         screenActive_ = false;
+        handback.screen.store(false);
         // A terminal that is gone takes nothing back, and restore runs on every way out.
         (void)writeAll(outputFd_, leaveSequence(size_));
     }
     if (raw_) {
         raw_ = false;
         ::tcsetattr(inputFd_, TCSANOW, &original_);
+        handback.modes.store(false);
     }
 }
 

@@ -44,6 +44,10 @@ class TerminalSession {
     TerminalSize size() const { return size_; }
     void remeasure();
 
+    // INT, TERM, HUP, QUIT, TSTP, CONT and WINCH are recorded as events. Every other signal
+    // whose default action ends the process (USR1, ALRM, SEGV, ABRT...) gives the terminal
+    // back at once and then ends it by that default action, for as long as the session
+    // lasts; one the program was started with ignored stays ignored.
     void installSignalHandlers();
     // How the keyboard is taken. Raw, for the game screen: every byte as it is typed, the
     // program drawing everything itself. Keys, for output that is a transcript: each key as

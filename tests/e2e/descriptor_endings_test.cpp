@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@ enum class Out {
     GoneAfter100,     // a reader that takes 100 bytes and goes
     GoneAtOnce,       // a pipe whose reader has gone before the program starts
     DiskFull,         // /dev/full
+    FileOf100Bytes,   // a file the program may not grow past 100 bytes (`ulimit -f`)
     Closed,
 };
 enum class Reached { Nothing, Whole, First100Bytes, TitleOnly };
@@ -100,17 +103,19 @@ class Feeder {
     std::thread thread_;
 };
 
-// One standard stream: the program's end, and the test's (-1 where there is none).
+// One standard stream: the program's end, and the test's (-1 where there is none); or a
+// file, read once the program has ended.
 struct Stream {
     int program = -1;
     int test = -1;
+    std::string file;
 };
 
 // A pipe: `programReads` gives the program its read end and the test its write end.
 Stream pipeStream(bool programReads) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
-    return programReads ? Stream{fds[0], fds[1]} : Stream{fds[1], fds[0]};
+    return programReads ? Stream{fds[0], fds[1], {}} : Stream{fds[1], fds[0], {}};
 }
 
 // Standard input; the test's end is the feeder's pipe, or the far end of the terminal.
@@ -156,6 +161,10 @@ Stream outputFor(Out out) {
         case Out::DiskFull:
             stream.program = open("/dev/full", O_WRONLY | O_CLOEXEC);
             break;
+        case Out::FileOf100Bytes:
+            stream.file = privateDirectory("transcript") + "/voyage.txt";
+            stream.program = open(stream.file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            break;
         case Out::Closed:
             break;
     }
@@ -173,9 +182,10 @@ PlainRun run(const Row& row) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return {};
 
-    std::vector<std::string> args;
-    if (row.argument != nullptr) args.emplace_back(row.argument);
-    const pid_t pid = startProgram(in, out, err[1], args);
+    ProgramSetup setup;
+    if (row.argument != nullptr) setup.arguments.emplace_back(row.argument);
+    if (row.out == Out::FileOf100Bytes) setup.fileSizeLimit = 100;
+    const pid_t pid = startProgram(in, out, err[1], setup);
     for (int fd : {in, out, err[1]})
         if (fd >= 0) close(fd);
     Feeder feeder(feed, row.in);
@@ -192,6 +202,10 @@ PlainRun run(const Row& row) {
     });
     if (master >= 0) close(master);
     run.status = waitProgram(pid, Seconds(10));
+    if (!output.file.empty()) {
+        std::ifstream written(output.file, std::ios::binary);
+        run.out.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    }
     return run;
 }
 
@@ -217,6 +231,7 @@ std::string expected(Reached reached) {
 // What the program says on stderr.
 const std::string transcriptFull =
     "quirdal: cannot write the transcript: No space left on device\n";
+const std::string transcriptTooLarge = "quirdal: cannot write the transcript: File too large\n";
 const std::string transcriptClosed = "quirdal: cannot write the transcript: Bad file descriptor\n";
 const std::string answersClosed = "quirdal: cannot read the answers: Bad file descriptor\n";
 const std::string answersDirectory = "quirdal: cannot read the answers: Is a directory\n";
@@ -242,6 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"DiskFull", In::Voyage, Out::DiskFull, 1, transcriptFull, Reached::Nothing},
         Row{"DiskFullAndEndlessAnswers", In::Endless, Out::DiskFull, 1, transcriptFull,
             Reached::Nothing},
+        // The size limit is a failed write too, not the signal (SIGXFSZ) it would send.
+        Row{"FileSizeLimit", In::Voyage, Out::FileOf100Bytes, 1, transcriptTooLarge,
+            Reached::First100Bytes},
         Row{"OutputClosed", In::Voyage, Out::Closed, 1, transcriptClosed, Reached::Nothing},
         // A reader gone ends the program as it ends a filter: killed by SIGPIPE, quietly.
         Row{"ReaderGoneAfter100Bytes", In::Endless, Out::GoneAfter100, killedBySigpipe, "",

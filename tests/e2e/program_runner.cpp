@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,10 +59,22 @@ std::string stateHomeFor(const std::string& stateHome) {
     return stateHome.empty() ? privateDirectory() : stateHome;
 }
 
-[[noreturn]] void execProgram(const std::vector<std::string>& args, const std::string& stateHome) {
+// A process killed by a signal that dumps core leaves no core file in the test's directory.
+void noCoreFiles() {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+}
+
+[[noreturn]] void execProgram(const ProgramSetup& setup, const std::string& stateHome) {
     setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+    noCoreFiles();
+    if (setup.fileSizeLimit >= 0) {
+        const rlim_t limit = static_cast<rlim_t>(setup.fileSizeLimit);
+        const rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
     std::vector<char*> argv{const_cast<char*>("quirdal")};
-    for (const std::string& arg : args)
+    for (const std::string& arg : setup.arguments)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(QUIRDAL_PROGRAM, argv.data());
@@ -107,9 +120,8 @@ std::string privateDirectory(std::string_view name) {
     return path;
 }
 
-pid_t startProgram(int in, int out, int err, const std::vector<std::string>& args,
-                   const std::string& stateHome) {
-    const std::string state = stateHomeFor(stateHome);
+pid_t startProgram(int in, int out, int err, const ProgramSetup& setup) {
+    const std::string state = stateHomeFor(setup.stateHome);
     const pid_t pid = fork();
     if (pid == 0) {
         // Each goes out of the way of the ones placed after it first.
@@ -119,7 +131,7 @@ pid_t startProgram(int in, int out, int err, const std::vector<std::string>& arg
         for (int target = 0; target < 3; ++target)
             placeDescriptor(fds[target], target);
         defaultSignals();
-        execProgram(args, state);
+        execProgram(setup, state);
     }
     return pid;
 }
@@ -168,7 +180,7 @@ PlainRun runPlain(std::string_view input, const ProgramSetup& setup) {
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
 
-    const pid_t pid = startProgram(in, out[1], err[1], setup.arguments, setup.stateHome);
+    const pid_t pid = startProgram(in, out[1], err[1], setup);
     close(in);
     close(out[1]);
     close(err[1]);
@@ -227,13 +239,24 @@ PtyProgram::PtyProgram(int rows, int cols, std::optional<std::string> script,
             dup2(slave_, STDOUT_FILENO);
             dup2(slave_, STDERR_FILENO);
             if (slave_ > STDERR_FILENO) close(slave_);
-            execProgram(setup.arguments, state);
+            execProgram(setup, state);
         }
         setpgid(program, program);
         [[maybe_unused]] const ssize_t n = ::write(report[1], &program, sizeof program);
         close(report[1]);
         int waitStatus = 0;
         while (waitpid(program, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
+        // Killed, the leader dies of the same signal, so the test tells that from an exit.
+        if (WIFSIGNALED(waitStatus)) {
+            const int sig = WTERMSIG(waitStatus);
+            noCoreFiles();
+            std::signal(sig, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, sig);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            raise(sig);
         }
         _exit(statusOf(waitStatus) & 0xFF);
     }
@@ -311,6 +334,7 @@ std::optional<int> PtyProgram::waitExit(Seconds limit) {
         int waitStatus = 0;
         if (waitpid(leader_, &waitStatus, WNOHANG) == leader_) {
             status_ = statusOf(waitStatus);
+            if (WIFSIGNALED(waitStatus)) killedBy_ = WTERMSIG(waitStatus);
             while (readSome(100)) {
             }
             return status_;

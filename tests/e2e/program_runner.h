@@ -22,10 +22,12 @@ using Seconds = std::chrono::duration<double>;
 
 // How the program is started: its arguments, and the home of its state directory
 // (XDG_STATE_HOME). Without one, each run gets a fresh private directory, so that no test
-// writes into the user's own or sees another run's journals.
+// writes into the user's own or sees another run's journals. A file size limit, in bytes,
+// is the program's RLIMIT_FSIZE (`ulimit -f`); -1 leaves it as the test's.
 struct ProgramSetup {
     std::vector<std::string> arguments;
     std::string stateHome;
+    long fileSizeLimit = -1;
 };
 
 // A fresh directory under this test process's own temporary one, removed when it ends.
@@ -38,10 +40,8 @@ struct PlainRun {
 };
 
 // Starts the program with these descriptors as its standard input, output and error (-1
-// leaves that one closed) and with these arguments, its state directory under `stateHome`
-// (a fresh private one when empty).
-pid_t startProgram(int in, int out, int err, const std::vector<std::string>& args = {},
-                   const std::string& stateHome = "");
+// leaves that one closed), set up as `setup` says.
+pid_t startProgram(int in, int out, int err, const ProgramSetup& setup = {});
 // Waits for a program started so: its status as PlainRun has it; one still running at the
 // limit is killed and gives -1.
 int waitProgram(pid_t pid, Seconds limit = Seconds(30));
@@ -81,6 +81,8 @@ class PtyProgram {
     // Waits for the program to end and returns its exit status (128 + signal when killed),
     // or nullopt when it is still running at the limit.
     std::optional<int> waitExit(Seconds limit = Seconds(15));
+    // Once it has ended: the signal that killed it, 0 when it exited.
+    int killedBy() const { return killedBy_; }
     // True once the program is stopped (Ctrl-Z).
     bool waitStopped(Seconds limit = Seconds(15));
     void resize(int rows, int cols);
@@ -107,6 +109,7 @@ class PtyProgram {
     pid_t leader_ = -1;
     pid_t program_ = -1;
     std::optional<int> status_;
+    int killedBy_ = 0;
     termios original_{};
     VtScreen screen_;
     std::string output_;

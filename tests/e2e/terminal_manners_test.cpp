@@ -218,5 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
         Transcribed{"TermUnset", "env -u TERM \"$Q\"; status $?", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The keys read by the game and the transcript written to a file that reaches the size
+// limit (`ulimit -f 1`, 512 bytes in sh): the write fails as on a full disk, with status 1
+// and its cause, once the keyboard is given back; the file holds the transcript's start.
+TEST(TranscriptWithKeyboardToAFile, PastTheFileSizeLimitEndsWithStatus1) {
+    TmuxTerminal t(24, 80,
+                   "stty -g > \"$D/before\"; (ulimit -f 1; exec \"$Q\" > \"$D/voyage.txt\"); "
+                   "status $?; stty -g > \"$D/after\"");
+    ASSERT_TRUE(t.started());
+    // The title and the first answer fit in the file; the briefing after the skill does not.
+    const std::string transcript = runPlain("kn\na\n").out;
+    ASSERT_GT(transcript.size(), 512u);
+    auto written = [&](const std::string& text) {
+        return t.waitFor(
+            [&](const auto&) { return t.file("voyage.txt").find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(written("Push a key to start"));
+    t.type("k");
+    ASSERT_TRUE(written(instructionsQuestion));
+    t.type("n\r");
+    ASSERT_TRUE(written("Skill? (B/A/E) ? "));
+    t.type("a\r");
+    EXPECT_EQ(t.waitExit(), 1);
+    EXPECT_TRUE(t.waitForText("quirdal: cannot write the transcript: File too large"))
+        << t.screen();
+    ASSERT_TRUE(t.waitFor([&](const auto&) { return !t.file("after").empty(); }));
+    EXPECT_EQ(t.file("after"), t.file("before")) << "the terminal's modes given back";
+    EXPECT_EQ(t.file("voyage.txt"), transcript.substr(0, 512));
+}
+
 }  // namespace
 }  // namespace quirdal::testing

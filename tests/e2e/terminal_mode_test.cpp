@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -320,6 +321,7 @@ struct Ending {
     int signal;
     int status;
     bool goodbye;
+    bool killed = false;  // by the signal sent, as its default action ends a process
 };
 
 // Named, not dumped as bytes, in the test list.
@@ -344,6 +346,7 @@ TEST_P(TerminalGivenBack, HoweverTheProgramEnds) {
         p.signal(c.signal);
     }
     EXPECT_EQ(p.waitExit(), c.status);
+    EXPECT_EQ(p.killedBy(), c.killed ? c.signal : 0);
     EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
     const VtScreen& s = p.screen();
     EXPECT_TRUE(s.cursorVisible());
@@ -369,7 +372,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"SIGINT", At::Question, nullptr, SIGINT, 130, false},
                       Ending{"SIGTERM", At::Question, nullptr, SIGTERM, 143, false},
                       Ending{"SIGHUP", At::Title, nullptr, SIGHUP, 129, false},
-                      Ending{"SIGQUIT", At::Question, nullptr, SIGQUIT, 131, false}),
+                      Ending{"SIGQUIT", At::Question, nullptr, SIGQUIT, 131, false},
+                      // Signals the program leaves to their default action, once the
+                      // terminal is given back; SIGSEGV and SIGABRT dump core.
+                      Ending{"SIGUSR1", At::Question, nullptr, SIGUSR1, 128 + SIGUSR1, false, true},
+                      Ending{"SIGUSR2", At::Title, nullptr, SIGUSR2, 128 + SIGUSR2, false, true},
+                      Ending{"SIGALRM", At::Question, nullptr, SIGALRM, 128 + SIGALRM, false, true},
+                      Ending{"SIGSEGV", At::Question, nullptr, SIGSEGV, 128 + SIGSEGV, false, true},
+                      Ending{"SIGABRT", At::Title, nullptr, SIGABRT, 128 + SIGABRT, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal going away, at the key wait and in an answer, ends the program with the
@@ -460,6 +470,24 @@ TEST(TranscriptOnATerminal, SuspendGivesTheTerminalBackAndContinueTakesTheKeysAg
     EXPECT_EQ(p.waitExit(), 0);
     EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
     EXPECT_EQ(p.output().find('\x1b'), std::string::npos);
+}
+
+// A signal left to its default action ends a transcript's keyboard as it ends the game
+// screen: killed by it, the terminal's modes given back first.
+TEST(TranscriptOnATerminal, ASignalThatKillsTheProgramGivesTheKeyboardBackFirst) {
+    for (const int sig : {SIGUSR1, SIGALRM, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyProgram p(24, 80, std::nullopt, std::nullopt);
+        ASSERT_TRUE(p.waitForRow("                        Push a key to start")) << p.output();
+        p.send("k");
+        ASSERT_TRUE(
+            p.waitFor([](const VtScreen& s) { return promptShown(s, instructionsQuestion); }));
+        ASSERT_EQ(p.modes().c_lflag & (ICANON | ECHO), 0u) << "the keys taken";
+        p.signal(sig);
+        EXPECT_EQ(p.waitExit(), 128 + sig);
+        EXPECT_EQ(p.killedBy(), sig);
+        EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+    }
 }
 
 }  // namespace

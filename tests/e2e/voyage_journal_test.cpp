@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,28 +203,34 @@ TEST(VoyageJournal, TwoGamesAtOnceEachKeepTheirJournal) {
 }
 
 // A replay in a terminal is paced for watching: a key skips to the end, which is the end the
-// paced replay reaches; q stops at once, before the voyage's farewell.
+// paced replay reaches; q stops at once, before the voyage's farewell, and so does Ctrl-C,
+// with the status of an interrupt.
 TEST(VoyageJournal, AReplayInATerminalSkipsToTheEndOrStops) {
     const fs::path dir = privateDirectory();
     const std::string journal = (dir / "v.journal").string();
     ASSERT_EQ(run({"--record", journal}, "kn\na\nD\nE\n").status, 0);
-    auto replayAtTerminal = [&](std::optional<PtyProgram>& p, const char* key) {
+    auto replayAtTerminal = [&](std::optional<PtyProgram>& p, const char* key, int status) {
+        SCOPED_TRACE(key ? key : "watched");
         p.emplace(24, 80, std::nullopt, "xterm", ProgramSetup{{"--replay", journal}, dir.string()});
         if (key) {
             ASSERT_TRUE(p->waitFor(
                 [](const VtScreen& s) { return s.text(20, 25, 43) == "Push a key to start"; }));
             p->send(key);
         }
-        EXPECT_EQ(p->waitExit(Seconds(30)), 0);
+        EXPECT_EQ(p->waitExit(Seconds(30)), status);
+        EXPECT_TRUE(sameModes(p->modes(), p->originalModes()));
     };
-    std::optional<PtyProgram> watched, skipped, stopped;
-    replayAtTerminal(watched, nullptr);
-    replayAtTerminal(skipped, " ");
-    replayAtTerminal(stopped, "q");
+    std::optional<PtyProgram> watched, skipped, stopped, interrupted;
+    replayAtTerminal(watched, nullptr, 0);
+    replayAtTerminal(skipped, " ", 0);
+    replayAtTerminal(stopped, "q", 0);
+    replayAtTerminal(interrupted, "\x03", 128 + SIGINT);
     EXPECT_GT(watched->screen().findRow("***Goodbye Captain***"), 0);
     EXPECT_TRUE(skipped->screen().showsRegion(watched->screen().snapshot(), 24, 80));
-    EXPECT_EQ(stopped->screen().findRow("***Goodbye Captain***"), 0);
-    EXPECT_EQ(stopped->screen().findRow("Command? E"), 0);
+    for (PtyProgram* cut : {&*stopped, &*interrupted}) {
+        EXPECT_EQ(cut->screen().findRow("***Goodbye Captain***"), 0);
+        EXPECT_EQ(cut->screen().findRow("Command? E"), 0);
+    }
     EXPECT_FALSE(fs::exists(dir / "quirdal"));  // a replay keeps no journal
 }
 
@@ -409,6 +416,56 @@ TEST(VoyageJournal, AJournalNotThePlayersOwnIsNeverTakenUp) {
         }
         EXPECT_EQ(readFile(file), cut);
         EXPECT_EQ(fs::file_size(file), cut.size());
+    }
+}
+
+// A journal that reaches the file size limit (`ulimit -f`) is a journal that could not be
+// written: the voyage plays on to its farewell, the player is told afterwards, and a journal
+// named with --record fails the run. The program is not killed by SIGXFSZ.
+TEST(VoyageJournal, AJournalPastTheFileSizeLimitIsNotSavedToItsEnd) {
+    // Room for the journal's first lines, not for ten more commands.
+    constexpr long limit = 256;
+    const struct {
+        const char* name;
+        bool recorded;  // with --record, or in the state directory
+        int status;
+    } cases[] = {{"state directory", false, 0}, {"--record", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = privateDirectory();
+        const std::string named = state + "/named.journal";
+        ProgramSetup setup{{}, state, limit};
+        if (c.recorded) setup.arguments = {"--record", named};
+        PtyProgram p(24, 80, std::nullopt, "xterm", setup);
+        ASSERT_NO_FATAL_FAILURE(playToCommand(p));
+        std::string commands;
+        for (int i = 0; i < 10; ++i)
+            commands += "S\r";
+        p.send(commands + "E\r");
+        EXPECT_EQ(p.waitExit(Seconds(30)), c.status);
+        EXPECT_EQ(p.killedBy(), 0);
+        EXPECT_TRUE(sameModes(p.modes(), p.originalModes()));
+        EXPECT_GT(p.screen().findRow("***Goodbye Captain***"), 0);
+
+        const auto kept = journalsIn(state);
+        const fs::path journal = c.recorded ? fs::path(named) : kept.empty() ? "" : kept[0];
+        ASSERT_TRUE(fs::exists(journal));
+        // Cut back to its last whole record; in the state directory, renamed so that the
+        // voyage, which ended, is never offered for resume.
+        const std::string text = readFile(journal);
+        EXPECT_LE(text.size(), static_cast<std::size_t>(limit));
+        EXPECT_EQ(text.back(), '\n');
+        fs::path written = journal;
+        if (!c.recorded) {
+            EXPECT_EQ(journal.extension(), ".unsaved");
+            written.replace_extension(".journal");
+        }
+        const std::string notice = "quirdal: this voyage was not saved to its end (cannot write " +
+                                   written.string() + ": File too large)\r\n";
+        const std::string& out = p.output();
+        ASSERT_GE(out.size(), notice.size());
+        EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
+        EXPECT_LT(out.rfind("\x1b[?25h"), out.size() - notice.size());
     }
 }
 
