@@ -193,6 +193,10 @@ JournalEvent readOutcome(std::string_view rest, int line) {
         *value = *parsed;
         fields = afterNumber;
     }
+    // The words as written: figures of seven digits do not always come back from a float.
+    event.text = std::string(rest.substr(0, rest.size() - fields.size()));
+    while (!event.text.empty() && event.text.back() == ' ')
+        event.text.pop_back();
     if (fields.empty()) return event;
     const auto [word, check] = splitWord(fields);
     if (word != "check" || !readCheck(check, event.check))
@@ -254,7 +258,7 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         event = readAnswer(JournalEvent::Question::Skill, rest, line_);
     } else if (word == "outcome") {
         event = readOutcome(rest, line_);
-        if (event.check != 0 && event.check != outcomeCheck(lastCheck_, outcomeText(event.outcome)))
+        if (event.check != 0 && event.check != outcomeCheck(lastCheck_, event.text))
             refuse(line_, "an outcome that was changed");
         return Held::Event;
     } else if (word == "process") {

@@ -35,6 +35,7 @@ struct JournalEvent {
     Question question = Question::Other;
     // Answer: the line as the player saw it typed (code page 437, no control characters): the
     // answer the game received, or for a line longer than any answer, the whole of it.
+    // Outcome: its words as the journal holds them (the ending and the figures).
     std::string text;
     // Answer: the longest the line grew while it was typed. Typing that wrapped past the
     // bottom row scrolled the screen, and taking it back did not scroll it back.

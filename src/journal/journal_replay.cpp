@@ -157,7 +157,8 @@ void JournalReplay::missionEnded(const MissionOutcome& outcome) {
         diverge(*event, "the mission ends (" + std::string(endingName(outcome.ending)) +
                             ") where the journal holds " + std::string(kindName(event->kind)));
     }
-    if (event->outcome != outcome)
+    const std::string written = event->text.empty() ? outcomeText(event->outcome) : event->text;
+    if (written != outcomeText(outcome))
         diverge(*event, "the mission ends with other figures than the journal holds (" +
                             outcomeText(outcome) + ")");
     taken();
