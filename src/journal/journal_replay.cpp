@@ -145,7 +145,8 @@ bool JournalReplay::flushesBeforeWaiting() const {
     return handedOver_ && next_ && next_->flushesBeforeWaiting();
 }
 
-// The outcome is the game's own: the journal's must say the same, figures and all.
+// The outcome is the game's own: the journal's must say the same, figures and all, as the
+// journal writes them (its numbers keep the digits the game shows, not every bit of a float).
 void JournalReplay::missionEnded(const MissionOutcome& outcome) {
     const JournalEvent* event = events_.current();
     if (!event) {
@@ -157,7 +158,7 @@ void JournalReplay::missionEnded(const MissionOutcome& outcome) {
         diverge(*event, "the mission ends (" + std::string(endingName(outcome.ending)) +
                             ") where the journal holds " + std::string(kindName(event->kind)));
     }
-    if (event->outcome != outcome)
+    if (outcomeText(event->outcome) != outcomeText(outcome))
         diverge(*event, "the mission ends with other figures than the journal holds (" +
                             outcomeText(outcome) + ")");
     taken();
