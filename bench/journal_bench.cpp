@@ -62,14 +62,16 @@ double secondsOf(Work&& work) {
 }
 
 // A benchmark's own work and its peer's, measured in turn in every iteration of the same
-// run: the iteration's time is its own, and the counter ratio_to_<peer> is its mean time
-// over the peer's.
+// run: the iteration's time is its own, the counter ratio_to_<peer> is its mean time over
+// the peer's, and peer_seconds the peer's mean time.
 class SideBySide {
   public:
     SideBySide(benchmark::State& state, const std::string& peer)
         : state_(state), counter_("ratio_to_" + peer) {}
     ~SideBySide() {
-        if (peer_ > 0) state_.counters[counter_] = own_ / peer_;
+        if (peer_ <= 0) return;
+        state_.counters[counter_] = own_ / peer_;
+        state_.counters["peer_seconds"] = peer_ / static_cast<double>(state_.iterations());
     }
     SideBySide(const SideBySide&) = delete;
     SideBySide& operator=(const SideBySide&) = delete;
