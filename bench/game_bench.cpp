@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/test_backend.h"
@@ -37,29 +36,11 @@ BENCHMARK(scriptedGame)->Unit(benchmark::kMillisecond);
 
 using Clock = std::chrono::steady_clock;
 
-// A descriptor holding the bytes, read from the start.
-int fileHolding(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fflush(file) != 0) {
-        std::perror("tmpfile");
-        std::exit(1);
-    }
-    const int fd = dup(fileno(file));  // the FILE itself is closed at exit
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
 // The plain program as it runs from a script: answers read from a file, the transcript
 // written to /dev/null.
 double secondsOfPlainReplay(int script, int sink) {
-    lseek(script, 0, SEEK_SET);
     const auto start = Clock::now();
-    quirdal::PlainFileOutput output(sink);
-    quirdal::StreamInput input(script);
-    quirdal::Console console(output, input);
-    quirdal::Game game(console);
-    benchmark::DoNotOptimize(quirdal::runProgram(game));
+    benchmark::DoNotOptimize(quirdal::bench::playScript(script, sink));
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -82,7 +63,7 @@ void plainReplay(benchmark::State& state) {
     std::string transcript;
     {
         quirdal::RecordingOutput output;
-        const int script = fileHolding(typed);
+        const int script = quirdal::bench::fileHolding(typed);
         quirdal::StreamInput input(script);
         quirdal::Console console(output, input);
         quirdal::Game game(console);
@@ -90,7 +71,7 @@ void plainReplay(benchmark::State& state) {
         transcript = output.transcript();
         close(script);
     }
-    const int script = fileHolding(typed);
+    const int script = quirdal::bench::fileHolding(typed);
     const int sink = open("/dev/null", O_WRONLY);
     std::FILE* stream = std::fopen("/dev/null", "w");
     double replay = 0, stream_ = 1e9;

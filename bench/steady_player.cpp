@@ -1,7 +1,14 @@
 #include "steady_player.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "console/test_backend.h"
 #include "game/new_game.h"
+#include "journal/recording_input.h"
+#include "journal/voyage_runs.h"
+#include "platform/plain_backend.h"
 
 namespace quirdal::bench {
 
@@ -41,6 +48,52 @@ std::string steadyReplayScript(int commands) {
     forward.target = &recorder;
     runProgram(game);
     return recorder.typed;
+}
+
+std::string steadyAnswers(int answers) {
+    // Every command takes one answer at least.
+    std::string script = steadyReplayScript(answers);
+    std::size_t end = 0;
+    for (int i = 0; i < answers && end < script.size(); ++i)
+        end = script.find('\n', end) + 1;
+    script.resize(end);
+    return script;
+}
+
+int fileHolding(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0) {
+        std::perror("tmpfile");
+        std::exit(1);
+    }
+    const int fd = dup(fileno(file));  // the FILE itself is closed at exit
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+int playGame(OutputDevice& output, InputDevice& input) {
+    Console console(output, input);
+    Game game(console);
+    return runProgram(game);
+}
+
+int playScript(int script, int sink) {
+    lseek(script, 0, SEEK_SET);
+    PlainFileOutput output(sink);
+    StreamInput input(script);
+    return playGame(output, input);
+}
+
+int playScriptRecorded(int script, int sink, JournalWriter& journal, bool goodbye) {
+    lseek(script, 0, SEEK_SET);
+    PlainFileOutput output(sink);
+    StreamInput input(script);
+    if (goodbye) return playRecorded(journal, playGame, output, input);
+    JournalRecorder recorder(journal, &input);
+    const int status = playGame(output, recorder);
+    journal.commit();
+    return status;
 }
 
 }  // namespace quirdal::bench

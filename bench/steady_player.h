@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/devices.h"
+#include "journal/journal_file.h"
 
 namespace quirdal::bench {
 
@@ -73,5 +74,24 @@ class SteadyPlayer final : public InputDevice {
 // title's key, then every answer on a line of its own. The program plays the same game
 // from it, since its random numbers start from the same state every run.
 std::string steadyReplayScript(int commands);
+
+// The same script stopped after its first `answers` answers: voyages ended and new ones
+// begun, the last one left at the question after the last answer.
+std::string steadyAnswers(int answers);
+
+// The game on these devices, as the program plays it; the exit status.
+int playGame(OutputDevice& output, InputDevice& input);
+
+// A descriptor holding the bytes, read from the start, as a script file piped in would be.
+int fileHolding(const std::string& bytes);
+
+// The program's plain run: the answers read from `script` (from its start), the transcript
+// written to `sink`; the exit status.
+int playScript(int script, int sink);
+
+// The same run kept in `journal` as `--record` keeps it: every answer through the recorder,
+// and the end mark once the game says goodbye. Without `goodbye` the journal stops after the
+// last answer, as the journal of a voyage cut off there does: one to resume.
+int playScriptRecorded(int script, int sink, JournalWriter& journal, bool goodbye = true);
 
 }  // namespace quirdal::bench

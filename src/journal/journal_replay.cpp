@@ -145,7 +145,8 @@ bool JournalReplay::flushesBeforeWaiting() const {
     return handedOver_ && next_ && next_->flushesBeforeWaiting();
 }
 
-// The outcome is the game's own: the journal's must say the same, figures and all.
+// The outcome is the game's own: the journal's must say the same, figures and all, as the
+// journal writes them (its numbers keep the digits the game shows, not every bit of a float).
 void JournalReplay::missionEnded(const MissionOutcome& outcome) {
     const JournalEvent* event = events_.current();
     if (!event) {

@@ -60,7 +60,10 @@ TEST(JournalFormat, EveryRecordReadsBackAsItWasWritten) {
         EXPECT_EQ(read.check, events[i].check);
         EXPECT_EQ(read.time, events[i].time);
         EXPECT_EQ(read.question, events[i].question);
-        EXPECT_EQ(read.text, events[i].text);
+        // An outcome keeps its words as the journal holds them.
+        EXPECT_EQ(read.text, events[i].kind == JournalEvent::Kind::Outcome
+                                 ? outcomeText(events[i].outcome)
+                                 : events[i].text);
         EXPECT_EQ(read.reach, events[i].reach);
         EXPECT_EQ(read.outcome, events[i].outcome);
         EXPECT_EQ(read.line, static_cast<int>(5 + i));

@@ -6,6 +6,7 @@
 
 #include "journal/journal_file.h"
 #include "journal/recording_input.h"
+#include "journal/voyage_check.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
 
@@ -105,6 +106,39 @@ TEST_F(JournalReplayTest, AJournalThatDoesNotReplayIsRefusedAtItsLine) {
             // Diverged when replayed, or refused as read (an outcome carries its own check).
             EXPECT_TRUE(std::regex_match(error.what(), std::regex("line [0-9]+: .*")))
                 << error.what();
+        }
+    }
+}
+
+// A journal keeps an outcome's figures to the digits the game shows, not to every bit of the
+// float: the game's own figures replay against what the journal read back, others do not.
+TEST_F(JournalReplayTest, AnOutcomeIsComparedByTheFiguresTheJournalWrites) {
+    MissionOutcome played;
+    played.ending = MissionEnding::Destroyed;
+    played.skill = 3;
+    played.stardatesUsed = 4.39990234375f;  // shown as 4.399902, which reads back as another float
+    JournalEvent event;
+    event.kind = JournalEvent::Kind::Outcome;
+    event.outcome = played;
+    event.check = outcomeCheck(0, outcomeText(played));
+    const Journal journal =
+        parseJournal(journalHeader("test", 0) + processLine(1, 0) + eventLine(event));
+    ASSERT_NE(journal.events.at(0).outcome.stardatesUsed, played.stardatesUsed);
+    MissionOutcome other = played;
+    other.stardatesUsed = 4.4f;
+    const struct {
+        const char* what;
+        MissionOutcome outcome;
+        bool replays;
+    } cases[] = {{"the game's own figures", played, true}, {"other figures", other, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalReplay replay(journal, nullptr);
+        if (c.replays) {
+            EXPECT_NO_THROW(replay.missionEnded(c.outcome));
+            EXPECT_EQ(replay.eventLeft(), nullptr);
+        } else {
+            EXPECT_THROW(replay.missionEnded(c.outcome), JournalDiverged);
         }
     }
 }
