@@ -152,19 +152,23 @@ off_t completeLength(int fd, const std::string& path, off_t size) {
     return 0;
 }
 
-// The file's bytes from `offset`, as many as fit `size`; fewer at the end of the file.
-std::string readAt(int fd, const std::string& path, off_t offset, std::size_t size) {
-    std::string bytes(size, '\0');
+// The file's bytes from `offset` into `into`, as many as fit `size`; fewer at the end of the
+// file. Returns how many.
+std::size_t readInto(int fd, const std::string& path, off_t offset, char* into, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t n = ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw JournalError(failureText("cannot read", path, errno));
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    bytes.resize(done);
+    return done;
+}
+
+std::string readAt(int fd, const std::string& path, off_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    bytes.resize(readInto(fd, path, offset, bytes.data(), size));
     return bytes;
 }
 
@@ -434,7 +438,8 @@ bool JournalStream::nextLine(std::string_view& line) {
         if (offset_ >= length_) return false;
         const auto size = static_cast<std::size_t>(
             std::min<off_t>(static_cast<off_t>(streamChunk), length_ - offset_));
-        buffer_ = readAt(fd_, path_, offset_, size);
+        buffer_.resize(size);
+        buffer_.resize(readInto(fd_, path_, offset_, buffer_.data(), size));
         if (buffer_.empty()) return false;
         offset_ += static_cast<off_t>(buffer_.size());
         at_ = 0;

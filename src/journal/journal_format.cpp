@@ -236,14 +236,13 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
     if (ended_) refuse(line_, "a record after the end");
     const auto [word, rest] = splitWord(text);
     if (skim_ && (word == "command" || word == "answer")) {
+        // Its check is read only if an outcome follows.
         event.kind = JournalEvent::Kind::Answer;
         event.question =
             word == "command" ? JournalEvent::Question::Command : JournalEvent::Question::Other;
         event.line = line_;
-        if (!readCheck(rest.substr(0, std::min(rest.find_first_of("/ "), rest.size())),
-                       event.check))
-            refuse(line_, "an answer without its check");
-        lastCheck_ = event.check;
+        skimmedCheck_.assign(rest.substr(0, std::min<std::size_t>(8, rest.size())));
+        skimmedLine_ = line_;
         return Held::Event;
     }
     for (unsigned char c : text)
@@ -258,6 +257,9 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         event = readAnswer(JournalEvent::Question::Skill, rest, line_);
     } else if (word == "outcome") {
         event = readOutcome(rest, line_);
+        if (!skimmedCheck_.empty() && !readCheck(skimmedCheck_, lastCheck_))
+            refuse(skimmedLine_, "an answer without its check");
+        skimmedCheck_.clear();
         if (event.check != 0 && event.check != outcomeCheck(lastCheck_, event.text))
             refuse(line_, "an outcome that was changed");
         return Held::Event;
@@ -276,6 +278,7 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         refuse(line_, "no such record '" + printable(word.substr(0, 20)) + "'");
     }
     lastCheck_ = event.check;
+    skimmedCheck_.clear();
     return Held::Event;
 }
 

@@ -110,6 +110,9 @@ class JournalLineReader {
     bool skim_ = false;
     // The check of the last key or answer, which an outcome's check follows.
     std::uint32_t lastCheck_ = 0;
+    // Skimming, the check of the last answer, as written.
+    std::string skimmedCheck_;
+    int skimmedLine_ = 0;
 };
 
 // The whole of a journal read: anything but a well-formed journal throws JournalError

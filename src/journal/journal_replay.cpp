@@ -40,6 +40,8 @@ JournalReplay::JournalReplay(const Journal& journal, InputDevice* next,
 bool JournalReplay::usedUp(LineEditorHost& host) {
     if (events_.current() && !stopped_) return false;
     if (!handedOver_) {
+        // What the journal's part of the voyage showed reaches the player first.
+        host.flushOutput();
         handedOver_ = true;
         if (handOver_) handOver_(host);
     }
@@ -61,8 +63,9 @@ JournalEvent JournalReplay::expect(JournalEvent::Kind kind, LineEditorHost& host
     return event;
 }
 
-void JournalReplay::wait(int milliseconds) {
+void JournalReplay::wait(int milliseconds, LineEditorHost& host) {
     if (!paced()) return;
+    host.flushOutput();
     switch (pace_->wait(milliseconds)) {
         case ReplayPace::Control::Go:
             break;
@@ -85,7 +88,7 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
         ++pollsGiven_;
         // The title's number changes as it did, a long wait shown in a couple of seconds.
         const long every = std::max(1L, key.polls * keyPollMilliseconds / longestTitleMilliseconds);
-        if (pollsGiven_ % every == 0) wait(keyPollMilliseconds);
+        if (pollsGiven_ % every == 0) wait(keyPollMilliseconds, host);
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
     lastCheck_ = expect(JournalEvent::Kind::Key, host).check;
@@ -96,7 +99,7 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
 }
 
 std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
-    if (!usedUp(host)) wait(beatMilliseconds);
+    if (!usedUp(host)) wait(beatMilliseconds, host);
     if (usedUp(host)) return next_ ? next_->readLine(host) : std::nullopt;
     JournalEvent answer = expect(JournalEvent::Kind::Answer, host);
     lastCheck_ = answer.check;
@@ -123,10 +126,7 @@ void JournalReplay::showTheEnd() {
 void JournalReplay::type(const JournalEvent& answer, LineEditorHost& host) {
     for (char c : answer.text) {
         host.echo(static_cast<unsigned char>(c));
-        if (paced()) {
-            host.flushOutput();
-            wait(keystrokeMilliseconds);
-        }
+        wait(keystrokeMilliseconds, host);
     }
     for (std::size_t i = answer.text.size(); i < answer.reach; ++i)
         host.echo(' ');
@@ -139,10 +139,12 @@ bool JournalReplay::echoesWhileTyping() const {
     return true;
 }
 
-// The journal's own answers are shown as the console flushes; the live input after it may
-// flush for itself.
+// The journal's own answers never wait, so the console need not show its output before
+// each: the replay shows it before a paced wait and when it hands over. The live input
+// after it says for itself.
 bool JournalReplay::flushesBeforeWaiting() const {
-    return handedOver_ && next_ && next_->flushesBeforeWaiting();
+    if (handedOver_) return next_ && next_->flushesBeforeWaiting();
+    return true;
 }
 
 // The outcome is the game's own: the journal's must say the same, figures and all, as the

@@ -68,7 +68,7 @@ class JournalReplay final : public InputDevice {
     void showTheEnd();
     void type(const JournalEvent& answer, LineEditorHost& host);
     bool paced() const { return pace_ && !skipped_ && !stopped_; }
-    void wait(int milliseconds);
+    void wait(int milliseconds, LineEditorHost& host);
 
     std::optional<JournalInMemory> memory_;
     JournalEvents& events_;

@@ -1,5 +1,7 @@
 #include "platform/plain_backend.h"
 
+#include <poll.h>
+
 #include "console/cp437.h"
 #include "console/input_rules.h"
 #include "platform/descriptors.h"
@@ -36,6 +38,13 @@ class AnswerLine {
 
 }  // namespace
 
+// Input that is already there (a file, or a script that has written ahead) is read without
+// showing the output first: it is shown, and the journal kept, before a read that waits.
+static bool readableNow(int fd) {
+    pollfd input{fd, POLLIN, 0};
+    return ::poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0;
+}
+
 void PlainFileOutput::write(const std::string& text) {
     if (const int error = writeAll(fd_, text))
         throw writeFailure("cannot write the transcript", error);
@@ -44,8 +53,9 @@ void PlainFileOutput::write(const std::string& text) {
 int StreamInput::nextByte(LineEditorHost& host) {
     if (position_ == filled_) {
         if (ended_) return -1;
-        host.flushOutput();
+        if (!readableNow(fd_)) host.flushOutput();
         const long n = readSome(fd_, buffer_.data(), buffer_.size());
+        if (n <= 0) host.flushOutput();  // what was shown reaches the reader however it ends
         if (n < 0) throw readFailure(fd_, static_cast<int>(-n));
         if (n == 0) {
             // A terminal that hung up reads as the end of input too, but is not one.

@@ -36,7 +36,7 @@ class StreamInput final : public InputDevice {
 
   private:
     // Next byte, or -1 at end of input; a failed read ends the program. Everything shown
-    // so far reaches the reader before the read, which may wait.
+    // so far reaches the reader before a read that would wait.
     int nextByte(LineEditorHost& host);
 
     int fd_;
