@@ -9,6 +9,7 @@
 #include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
 #include "game/status_panel.h"
+#include "navigation/directions.h"
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
 #include "navigation/warp_movement.h"
@@ -46,6 +47,7 @@ Continuation dispatch(Game& g, const std::string& command) {
         case 'P':
             return then(firePhasers, g);
         case 'T':
+            showDirections(g);
             return then(fireTorpedoes, g);
         case 'X':
             return then(shieldControl, g);
