@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "endgame/instructions.h"
 #include "endgame/mission_end.h"
 #include "game/command_loop.h"
+#include "game/instructions.h"
 
 namespace quirdal {
 
