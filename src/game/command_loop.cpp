@@ -56,7 +56,7 @@ Continuation dispatch(Game& g, const std::string& command) {
         case 'C':
             return then(libraryComputer, g);
         case 'E':
-            abandonMission(g);
+            endMission(MissionEnding::Abandoned);
         case 'I':
             return then(idleInSpace, g);
         case 'H':

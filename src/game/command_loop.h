@@ -5,7 +5,7 @@
 
 namespace quirdal {
 
-// Runs a mission's loop from the given entry until the mission ends (which unwinds past
+// Runs a mission's loop from the given entry until the mission ends (MissionEnded unwinds past
 // it). Iterative: no command calls the loop again, so the stack stays flat.
 [[noreturn]] void runCommandLoop(Game& g, Continuation next);
 

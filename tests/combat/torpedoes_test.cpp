@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "game/command_loop.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -337,13 +337,14 @@ TEST_F(TorpedoTest, ADepartedRomulansSectorIsFlownThrough) {
 
 TEST_F(TorpedoTest, TheLastKlingonEndsTheSalvoAtOnce) {
     placeKlingon(1, 4, 6, 300);
-    answer({"1", "3", "NO"});
+    answer({"1", "3"});
     draws({0.5f, 0.5f, 0.5f, 0, 0, 0});
-    EXPECT_THROW(fireTorpedoes(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { fireTorpedoes(game); }), MissionEnding::Victory);
     const std::string text = transcript();
     expectInOrder(text, {"Torpedo track:\n" + positions({{"4.00", "5.00"}, {"4.00", "6.00"}}) +
-                             "Klingon destroyed.\n",
-                         "All Klingons have been destroyed.", "Another voyage? (yes/no) ? NO"});
+                         "Klingon destroyed.\nAll Klingons have been destroyed.\n"
+                         "You have saved the Federation!\n"});
+    EXPECT_TRUE(text.ends_with("You have saved the Federation!\n"));
     EXPECT_EQ(occurrences(text, "Torpedo track:"), 1u);
     EXPECT_EQ(text.find("unit hit on Enterprise"), std::string::npos);
     EXPECT_EQ(game.torpedoes, 9);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "support/cue_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -206,8 +206,8 @@ TEST_F(StatusDisplayTest, StardateAndTimeLeftAreCutWithFloor) {
     game.energy = -3.25f;
     game.shields = 10;
     game.torpedoes = 0;
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);  // energy below 1 after the panel
+    // Energy below 1 after the panel.
+    EXPECT_EQ(endingOf([&] { statusDisplay(game); }), MissionEnding::DeadInSpace);
     EXPECT_EQ(screenText(2, 40, 57), "Star date    2345 ");
     EXPECT_EQ(screenText(3, 40, 54), "Time left   -1 ");
     EXPECT_EQ(screenText(7, 40, 57), "Energy      -3.25 ");
@@ -218,11 +218,9 @@ TEST_F(StatusDisplayTest, DestroyedBeforeAnythingIsPrinted) {
     game.shields = 0;
     game.energy = -0.5f;
     place(3, 3, glyph::starbase);  // docking would refill the ship: it never gets there
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { statusDisplay(game); }), MissionEnding::Destroyed);
     const std::string t = transcript();
-    EXPECT_EQ(t.rfind("\n\nThe Enterprise has been destroyed.\n", 0), 0u) << t;
-    expectInOrder(t, {"Another voyage? (yes/no) ? NO\n", "***Goodbye Captain***\n"});
+    EXPECT_EQ(t, "\n\nThe Enterprise has been destroyed.\n");
     EXPECT_EQ(t.find("Shields dropped"), std::string::npos);
     EXPECT_EQ(t.find("╔"), std::string::npos);
     EXPECT_EQ(game.energy, -0.5f);
@@ -235,12 +233,12 @@ TEST_F(StatusDisplayTest, DeadInSpaceAfterThePanelAndBeforeTheDoomsdayDraw) {
     // The ten tones of the dead ship. A Doomsday draw before them would take 0, which is
     // below 0.05, and start a passage.
     draws(std::vector<float>(10, 0.0f));
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { statusDisplay(game); }), MissionEnding::DeadInSpace);
     const std::string t = transcript();
     expectInOrder(t, {"  ╔══1", "Energy      -5 \n", "Shields      10 \n", "  ╚══1", "═╝\n\n",
                       "The Enterprise is dead in Space.\n" + cue(10) + "\n",
-                      "The Enterprise has been destroyed.\n", "Another voyage? (yes/no) ? NO\n"});
+                      "The Enterprise has been destroyed.\n"});
+    EXPECT_TRUE(t.ends_with("The Enterprise has been destroyed.\n"));
     EXPECT_EQ(t.find("Doomsday"), std::string::npos);
     EXPECT_EQ(drawCount(), 10u);
 }
