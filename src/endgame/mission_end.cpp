@@ -1,7 +1,5 @@
 #include "endgame/mission_end.h"
 
-#include "combat/enemy_fire.h"
-
 namespace quirdal {
 
 namespace {
@@ -33,20 +31,20 @@ void endMission(MissionEnding ending) {
     throw MissionEnded{ending};
 }
 
-void endDeadInSpace(Game& g) {
+void announceDeadInSpace(Game& g) {
     g.io.printLine("The Enterprise is dead in Space.");
     for (int i = 0; i < 5; ++i)
         g.io.twoBeepCue();
-    if (g.klingonsInQuadrant > 0) {
-        klingonsFire(g);
-        if (g.energy < 0 || g.shields < 0) {
-            announceDestruction(g, LeadingLine::With);
-        } else {
-            // Surviving the last volley without energy is reported as the time running out.
-            announceTimeOut(g);
-        }
-    } else {
+}
+
+void endDeadInSpace(Game& g, LastVolley volley) {
+    if (volley == LastVolley::None) {
         announceDestruction(g, LeadingLine::Without);
+    } else if (g.energy < 0 || g.shields < 0) {
+        announceDestruction(g, LeadingLine::With);
+    } else {
+        // Surviving the last volley without energy is reported as the time running out.
+        announceTimeOut(g);
     }
     endMission(MissionEnding::DeadInSpace);
 }

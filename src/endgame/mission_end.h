@@ -18,8 +18,14 @@ enum class LeadingLine { With, Without };
 
 // Each way the mission ends: its words, then endMission.
 [[noreturn]] void endDestroyed(Game& g, LeadingLine leading);
-[[noreturn]] void endDeadInSpace(Game& g);
 [[noreturn]] void endTimeOut(Game& g);
 [[noreturn]] void endVictory(Game& g);
+
+// A ship dead in space: its line and cues come first, then the Klingons' last volley when
+// any are in the quadrant (the caller's to fire), then endDeadInSpace, whose words depend on
+// the volley: destroyed, or, for a ship that survived it, out of time.
+enum class LastVolley { None, Fired };
+void announceDeadInSpace(Game& g);
+[[noreturn]] void endDeadInSpace(Game& g, LastVolley volley);
 
 }  // namespace quirdal

@@ -8,7 +8,7 @@
 #include "combat/torpedoes.h"
 #include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
-#include "game/status_panel.h"
+#include "game/turn_events.h"
 #include "navigation/directions.h"
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
@@ -87,7 +87,7 @@ void runCommandLoop(Game& g, Continuation next) {
 }
 
 Continuation commandCycle(Game& g) {
-    statusDisplay(g);
+    turnEvents(g);
     return Continuation::CommandPrompt;
 }
 

@@ -9,7 +9,7 @@ namespace quirdal {
 // it). Iterative: no command calls the loop again, so the stack stays flat.
 [[noreturn]] void runCommandLoop(Game& g, Continuation next);
 
-// The status display, then the prompt.
+// The turn's events with the status display, then the prompt.
 Continuation commandCycle(Game& g);
 // The prompt: cue, destruction test, "Command", dispatch.
 Continuation commandPrompt(Game& g);

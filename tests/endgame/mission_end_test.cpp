@@ -53,55 +53,18 @@ TEST_F(MissionEndTest, TimeOutShowsTheCurrentStardate) {
               "\nIT IS STARDATE  2512.5 \nTIME HAS RUN OUT.\nTHE FEDERATION WILL BE DESTROYED.\n");
 }
 
+// The Klingons' last volley, when there is one, is the turn's (see StatusDisplayTest).
 TEST_F(MissionEndTest, DeadInSpaceWithNoKlingonIsDestroyedWithoutTheLeadingLine) {
     game.energy = 0.5f;
     for (int i = 0; i < 10; ++i)
         draws({0.25f});
-    EXPECT_EQ(endingOf([&] { endDeadInSpace(game); }), MissionEnding::DeadInSpace);
+    announceDeadInSpace(game);
+    EXPECT_EQ(endingOf([&] { endDeadInSpace(game, LastVolley::None); }),
+              MissionEnding::DeadInSpace);
     EXPECT_EQ(transcript(),
               "The Enterprise is dead in Space.\n\nThe Enterprise has been destroyed.\n");
     EXPECT_EQ(output.tones().size(), 10u);
     EXPECT_EQ(io.random().drawCount(), 10u);
-}
-
-TEST_F(MissionEndTest, DeadInSpaceTheKlingonsDecideBetweenDestructionAndTimeOut) {
-    const struct {
-        float energy;
-        float shields;  // a Klingon beside the ship takes 200
-        bool destroyed;
-    } cases[] = {
-        {0, 200, false},  // both exactly 0 afterwards: not destroyed
-        {0, 100, true},   // shields -100
-        {-0.5f, 1000, true},
-        {0.5f, 300, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shields);
-        clearOutput();
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
-        placeKlingon(1, 4, 5, 100);
-        game.stardate = 2512.5f;  // time remains, yet a survivor is out of time
-        game.energy = c.energy;
-        game.shields = c.shields;
-        for (int i = 0; i < 10; ++i)
-            draws({0.25f});
-        draws({0.0f, 0, 0, 0, 0, 0.9f});  // a hit of 200, no device damage
-        const auto before = io.random().drawCount();
-        EXPECT_EQ(endingOf([&] { endDeadInSpace(game); }), MissionEnding::DeadInSpace);
-        EXPECT_EQ(io.random().drawCount() - before, 16u);
-        const std::string fire =
-            "The Enterprise is dead in Space.\n"
-            " 200  unit hit on Enterprise from Klingon at  4 , 5 \n"
-            "     (" +
-            formatNumber(c.shields - 200) + " shield strength left)\n";
-        if (c.destroyed)
-            EXPECT_EQ(transcript(), fire + "\n\nThe Enterprise has been destroyed.\n");
-        else
-            EXPECT_EQ(transcript(), fire +
-                                        "\nIT IS STARDATE  2512.5 \nTIME HAS RUN OUT.\n"
-                                        "THE FEDERATION WILL BE DESTROYED.\n");
-    }
 }
 
 }  // namespace

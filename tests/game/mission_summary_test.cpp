@@ -4,6 +4,7 @@
 
 #include "game/command_loop.h"
 #include "game/new_game.h"
+#include "game/turn_events.h"
 #include "support/game_fixture.h"
 #include "support/mission_ending.h"
 
@@ -127,7 +128,7 @@ TEST_F(MissionSummaryTest, EachEndingReportsItsOutcomeOnce) {
         {"destroyed", [](Game& g) { endDestroyed(g, LeadingLine::With); }, Ending::Destroyed},
         {"time out", endTimeOut, Ending::TimeOut},
         // No Klingon in the quadrant: the text is the destruction's, the ending its own.
-        {"dead in space", endDeadInSpace, Ending::DeadInSpace},
+        {"dead in space", turnEvents, Ending::DeadInSpace},
         {"command E", [](Game& g) { commandPrompt(g); }, Ending::Abandoned},
     };
     for (const auto& c : cases) {
