@@ -4,7 +4,6 @@
 
 #include "combat/enemy_fire.h"
 #include "combat/impact.h"
-#include "endgame/directions.h"
 
 namespace quirdal {
 
@@ -61,7 +60,6 @@ void flyTorpedo(Game& g, float course) {
 
 void fireTorpedoes(Game& g) {
     Console& io = g.io;
-    showDirections(g);
     if (deviceOut(g, device::photonTubes)) {
         io.alert("Photon tubes not operational!");
         return;

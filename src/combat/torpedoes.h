@@ -4,7 +4,7 @@
 
 namespace quirdal {
 
-// Command T.
+// Command T, once the compass is drawn (the command loop draws it first).
 void fireTorpedoes(Game& g);
 
 }  // namespace quirdal

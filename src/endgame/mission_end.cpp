@@ -1,7 +1,5 @@
 #include "endgame/mission_end.h"
 
-#include "combat/enemy_fire.h"
-
 namespace quirdal {
 
 namespace {
@@ -27,100 +25,44 @@ void announceDestruction(Game& g, LeadingLine leading) {
     io.normalColours();
 }
 
-float efficiencyRating(const Game& g) {
-    float elapsed = g.stardate - g.startStardate;
-    if (elapsed <= 0) elapsed = 1;
-    return (g.klingonsAtStart - g.klingonsRemaining) / elapsed;
-}
-
-[[noreturn]] void endMission(Game& g, MissionEnding ending) {
-    g.io.reportOutcome(missionOutcome(g, ending));
-    missionSummary(g);
-}
-
 }  // namespace
 
-void endDeadInSpace(Game& g) {
+void endMission(MissionEnding ending) {
+    throw MissionEnded{ending};
+}
+
+void announceDeadInSpace(Game& g) {
     g.io.printLine("The Enterprise is dead in Space.");
     for (int i = 0; i < 5; ++i)
         g.io.twoBeepCue();
-    if (g.klingonsInQuadrant > 0) {
-        klingonsFire(g);
-        if (g.energy < 0 || g.shields < 0) {
-            announceDestruction(g, LeadingLine::With);
-        } else {
-            // Surviving the last volley without energy is reported as the time running out.
-            announceTimeOut(g);
-        }
-    } else {
+}
+
+void endDeadInSpace(Game& g, LastVolley volley) {
+    if (volley == LastVolley::None) {
         announceDestruction(g, LeadingLine::Without);
+    } else if (g.energy < 0 || g.shields < 0) {
+        announceDestruction(g, LeadingLine::With);
+    } else {
+        // Surviving the last volley without energy is reported as the time running out.
+        announceTimeOut(g);
     }
-    endMission(g, MissionEnding::DeadInSpace);
+    endMission(MissionEnding::DeadInSpace);
 }
 
 void endTimeOut(Game& g) {
     announceTimeOut(g);
-    endMission(g, MissionEnding::TimeOut);
+    endMission(MissionEnding::TimeOut);
 }
 
 void endDestroyed(Game& g, LeadingLine leading) {
     announceDestruction(g, leading);
-    endMission(g, MissionEnding::Destroyed);
+    endMission(MissionEnding::Destroyed);
 }
 
 void endVictory(Game& g) {
     g.io.printLine("All Klingons have been destroyed.");
     g.io.printLine("You have saved the Federation!");
-    endMission(g, MissionEnding::Victory);
-}
-
-void abandonMission(Game& g) {
-    g.io.reportOutcome(missionOutcome(g, MissionEnding::Abandoned));
-    goodbye(g);
-}
-
-MissionOutcome missionOutcome(const Game& g, MissionEnding ending) {
-    MissionOutcome outcome;
-    outcome.ending = ending;
-    outcome.skill = g.skill;
-    outcome.klingonsDestroyed = g.klingonsAtStart - g.klingonsRemaining;
-    outcome.stardatesUsed = g.stardate - g.startStardate;
-    outcome.rating = efficiencyRating(g);
-    outcome.score = score(g);
-    return outcome;
-}
-
-void missionSummary(Game& g) {
-    Console& io = g.io;
-    io.printLine("Your efficiency rating is");
-    io.printNumber(efficiencyRating(g));
-    io.printLine(" Klingons/stardate.");
-    io.printText("Actual time of mission ");
-    io.printNumber(g.stardate - g.startStardate);
-    io.printLine(" stardates");
-    io.printText("Score =");
-    io.printNumber(score(g));
-    io.endLine();
-    io.normalColours();
-    for (;;) {
-        const std::string answer = toUpper(io.textInput("Another voyage? (yes/no) "));
-        if (answer == "YES") throw NewVoyage{};
-        if (answer == "NO") goodbye(g);
-    }
-}
-
-void goodbye(Game& g) {
-    Console& io = g.io;
-    io.printLine("***Goodbye Captain***");
-    io.beep();
-    io.printNumber(freeMemoryFigure());
-    io.endLine();
-    io.flush();
-    throw ProgramExit{0};
-}
-
-float freeMemoryFigure() {
-    return 62844;
+    endMission(MissionEnding::Victory);
 }
 
 }  // namespace quirdal

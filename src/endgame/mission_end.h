@@ -4,30 +4,28 @@
 
 namespace quirdal {
 
-// Thrown by missionSummary on YES: the voyage loop starts a fresh voyage from the top,
-// so the new mission never nests inside the old one's loop.
-struct NewVoyage {};
-// Thrown by goodbye: the program ends with this status.
-struct ProgramExit {
-    int status = 0;
+// The mission is over. Thrown by endMission at the moment its summary would follow, and
+// caught by the voyage loop alone (game/), which reports the outcome, sums the mission up
+// and asks for another voyage: whatever a command was doing ends where it stood.
+struct MissionEnded {
+    MissionEnding ending;
 };
+
+// Ends the mission from wherever a rule finds it over.
+[[noreturn]] void endMission(MissionEnding ending);
 
 enum class LeadingLine { With, Without };
 
+// Each way the mission ends: its words, then endMission.
 [[noreturn]] void endDestroyed(Game& g, LeadingLine leading);
-[[noreturn]] void endDeadInSpace(Game& g);
 [[noreturn]] void endTimeOut(Game& g);
 [[noreturn]] void endVictory(Game& g);
-[[noreturn]] void missionSummary(Game& g);
-[[noreturn]] void goodbye(Game& g);
-// Command E: the mission is given up, then goodbye.
-[[noreturn]] void abandonMission(Game& g);
 
-// The mission's figures as its summary shows them (the rating divides by at least one
-// stardate), with the way it ended.
-MissionOutcome missionOutcome(const Game& g, MissionEnding ending);
-
-// The free-memory figure goodbye shows.
-float freeMemoryFigure();
+// A ship dead in space: its line and cues come first, then the Klingons' last volley when
+// any are in the quadrant (the caller's to fire), then endDeadInSpace, whose words depend on
+// the volley: destroyed, or, for a ship that survived it, out of time.
+enum class LastVolley { None, Fired };
+void announceDeadInSpace(Game& g);
+[[noreturn]] void endDeadInSpace(Game& g, LastVolley volley);
 
 }  // namespace quirdal

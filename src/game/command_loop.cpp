@@ -8,7 +8,8 @@
 #include "combat/torpedoes.h"
 #include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
-#include "game/status_panel.h"
+#include "game/turn_events.h"
+#include "navigation/directions.h"
 #include "navigation/hyperspace.h"
 #include "navigation/idle.h"
 #include "navigation/warp_movement.h"
@@ -46,6 +47,7 @@ Continuation dispatch(Game& g, const std::string& command) {
         case 'P':
             return then(firePhasers, g);
         case 'T':
+            showDirections(g);
             return then(fireTorpedoes, g);
         case 'X':
             return then(shieldControl, g);
@@ -54,7 +56,7 @@ Continuation dispatch(Game& g, const std::string& command) {
         case 'C':
             return then(libraryComputer, g);
         case 'E':
-            abandonMission(g);
+            endMission(MissionEnding::Abandoned);
         case 'I':
             return then(idleInSpace, g);
         case 'H':
@@ -85,7 +87,7 @@ void runCommandLoop(Game& g, Continuation next) {
 }
 
 Continuation commandCycle(Game& g) {
-    statusDisplay(g);
+    turnEvents(g);
     return Continuation::CommandPrompt;
 }
 

@@ -5,11 +5,11 @@
 
 namespace quirdal {
 
-// Runs a mission's loop from the given entry until the mission ends (which unwinds past
+// Runs a mission's loop from the given entry until the mission ends (MissionEnded unwinds past
 // it). Iterative: no command calls the loop again, so the stack stays flat.
 [[noreturn]] void runCommandLoop(Game& g, Continuation next);
 
-// The status display, then the prompt.
+// The turn's events with the status display, then the prompt.
 Continuation commandCycle(Game& g);
 // The prompt: cue, destruction test, "Command", dispatch.
 Continuation commandPrompt(Game& g);

@@ -2,32 +2,41 @@
 
 #include <cmath>
 
-#include "endgame/instructions.h"
 #include "endgame/mission_end.h"
 #include "game/command_loop.h"
+#include "game/instructions.h"
+#include "game/mission_summary.h"
 
 namespace quirdal {
 
+namespace {
+
+// One mission, from its first quadrant until a rule ends it.
+MissionEnding playMission(Game& g) {
+    try {
+        runCommandLoop(g, Continuation::EnterQuadrant);
+    } catch (const MissionEnded& ended) {
+        return ended.ending;
+    }
+}
+
+}  // namespace
+
 int runProgram(Game& g) {
     try {
-        try {
-            g.io.clearScreen();
-            g.io.hideKeyLine();
-            for (;;) {
-                try {
-                    newGame(g);
-                    runCommandLoop(g, Continuation::EnterQuadrant);
-                } catch (const NewVoyage&) {
-                    // The old mission's loop is gone; the next voyage starts from the top.
-                }
-            }
-        } catch (const EndOfInput&) {
-            goodbye(g);
-        }
-    } catch (const ProgramExit& exit) {
-        g.io.flush();
-        return exit.status;
+        g.io.clearScreen();
+        g.io.hideKeyLine();
+        // Each mission's end has unwound to here before it is summed up, so the next voyage
+        // starts from the top with nothing of the last one beneath it.
+        do {
+            newGame(g);
+        } while (closeMission(g, playMission(g)));
+    } catch (const EndOfInput&) {
+        // The input ended at a question or at the key wait: goodbye at once.
     }
+    goodbye(g);
+    g.io.flush();
+    return 0;
 }
 
 void newGame(Game& g) {

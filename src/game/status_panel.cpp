@@ -4,10 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "endgame/mission_end.h"
-#include "entities/doomsday_machine.h"
-#include "entities/friendly_cruiser.h"
-
 namespace quirdal {
 
 namespace {
@@ -134,23 +130,14 @@ void drawStatusPanel(Game& g) {
     io.endLine();
 }
 
-void statusDisplay(Game& g) {
-    if (g.shields + g.energy < 0) endDestroyed(g, LeadingLine::With);
+bool reportCondition(Game& g) {
     evaluateCondition(g);
-    if (deviceOut(g, device::shortRangeSensors)) {
-        g.io.highlightColours();
-        g.io.printLine("Short range sensors are out.");
-        g.io.twoBeepCue();
-        g.io.normalColours();
-        return;
-    }
-    cruiserArrival(g);
-    drawStatusPanel(g);
-    if (g.energy < 1) endDeadInSpace(g);
-    if (g.io.nextFraction() <= 0.05f) {
-        g.impactSource = ImpactSource::DoomsdayMachine;
-        doomsdayPassage(g);
-    }
+    if (!deviceOut(g, device::shortRangeSensors)) return true;
+    g.io.highlightColours();
+    g.io.printLine("Short range sensors are out.");
+    g.io.twoBeepCue();
+    g.io.normalColours();
+    return false;
 }
 
 }  // namespace quirdal

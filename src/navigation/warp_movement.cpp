@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "combat/enemy_fire.h"
-#include "endgame/directions.h"
 #include "endgame/mission_end.h"
 #include "entities/death_planet.h"
 #include "entities/invisible_romulan.h"
+#include "navigation/directions.h"
 #include "systems/damage.h"
 
 namespace quirdal {

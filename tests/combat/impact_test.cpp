@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "endgame/mission_end.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -258,11 +258,13 @@ TEST_F(ImpactTest, TheGalaxyEntryWrittenIsTheLoadedQuadrants) {
 TEST_F(ImpactTest, TheLastKlingonOfTheGalaxyWinsAtOnce) {
     placeKlingon(1, 6, 2, 200);
     placeObject(1, 8, glyph::star);
-    answer({"NO"});
     draws({0.0f, 0.0f});
-    EXPECT_THROW(resolveImpact(game, 6.0f, 2.0f, ImpactSource::PhotonTorpedo), ProgramExit);
-    expectInOrder(transcript(), {"Klingon destroyed.\n", "All Klingons have been destroyed.\n",
-                                 "You have saved the Federation!\n", "Score = 10 \n"});
+    EXPECT_EQ(endingOf([&] { resolveImpact(game, 6.0f, 2.0f, ImpactSource::PhotonTorpedo); }),
+              MissionEnding::Victory);
+    EXPECT_EQ(transcript(),
+              "Klingon destroyed.\nAll Klingons have been destroyed.\n"
+              "You have saved the Federation!\n");
+    EXPECT_EQ(game.statistics.klingonsDestroyed, 1);  // counted before the end
     EXPECT_EQ(game.klingonsRemaining, 0);
     EXPECT_EQ(game.klingonsInQuadrant, 0);
     // Nothing more is done: the slot, the Galaxy entry and the cell stay as they were.

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -362,14 +362,16 @@ TEST_F(PhaserTest, ACruiserWithShieldsAtZeroStillShoots) {
 
 TEST_F(PhaserTest, TheLastKlingonOfTheGalaxyEndsTheMissionWithoutReply) {
     placeKlingon(1, 4, 6, 100);
-    answer({"400", "NO"});
+    answer({"400"});
     draws({0});
     fiveTones();
     draws({0, 0});
-    EXPECT_THROW(firePhasers(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { firePhasers(game); }), MissionEnding::Victory);
     const std::string text = transcript();
-    expectInOrder(text, {"Klingon at  4 , 6  destroyed!\n", "All Klingons have been destroyed.",
-                         "Another voyage? (yes/no) ? NO"});
+    expectInOrder(text, {"Klingon at  4 , 6  destroyed!\n",
+                         "All Klingons have been destroyed.\n"
+                         "You have saved the Federation!\n"});
+    EXPECT_TRUE(text.ends_with("You have saved the Federation!\n"));
     EXPECT_EQ(text.find("unit hit on Enterprise"), std::string::npos);
     EXPECT_EQ(game.klingonsRemaining, 0);
     EXPECT_EQ(game.energy, 1600);

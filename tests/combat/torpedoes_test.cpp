@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "endgame/mission_end.h"
+#include "game/command_loop.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -40,14 +41,16 @@ class TorpedoTest : public GameFixture {
     }
 };
 
+// The compass belongs to the command: the loop draws it as soon as T is read.
 TEST_F(TorpedoTest, TheDiagramIsDrawnBeforeTheTubesAreTested) {
-    for (int i = 0; i < 15; ++i)
-        io.endLine();
+    for (int i = 0; i < 13; ++i)
+        io.endLine();  // the prompt's empty line and the answer's bring the cursor to row 16
     io.flush();
     output.clearRecords();
     game.damage[device::photonTubes] = -1;
-    draws({0.25f, 0.5f});
-    fireTorpedoes(game);
+    answer({"T"});
+    draws({0.25f, 0.5f, 0.25f, 0.5f});  // the prompt's cue, then the refusal's
+    EXPECT_EQ(commandPrompt(game), Continuation::CommandPrompt);
     const std::string text = transcript();
     const std::size_t diagram = text.find("Directions");
     ASSERT_NE(diagram, std::string::npos);
@@ -56,7 +59,7 @@ TEST_F(TorpedoTest, TheDiagramIsDrawnBeforeTheTubesAreTested) {
     EXPECT_EQ(screenRow(16).substr(0, 29), "Photon tubes not operational!");
     EXPECT_EQ(foregroundOfRow(16), 15);
     EXPECT_EQ(io.screen().foreground(), 7);
-    EXPECT_EQ(output.tones(), (std::vector<Tone>{{600, 1}, {1100, 1}}));
+    EXPECT_EQ(output.tones(), (std::vector<Tone>{{600, 1}, {1100, 1}, {600, 1}, {1100, 1}}));
     EXPECT_EQ(text.find("Torpedo course"), std::string::npos);
     EXPECT_EQ(game.torpedoes, 10);
 }
@@ -334,13 +337,14 @@ TEST_F(TorpedoTest, ADepartedRomulansSectorIsFlownThrough) {
 
 TEST_F(TorpedoTest, TheLastKlingonEndsTheSalvoAtOnce) {
     placeKlingon(1, 4, 6, 300);
-    answer({"1", "3", "NO"});
+    answer({"1", "3"});
     draws({0.5f, 0.5f, 0.5f, 0, 0, 0});
-    EXPECT_THROW(fireTorpedoes(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { fireTorpedoes(game); }), MissionEnding::Victory);
     const std::string text = transcript();
     expectInOrder(text, {"Torpedo track:\n" + positions({{"4.00", "5.00"}, {"4.00", "6.00"}}) +
-                             "Klingon destroyed.\n",
-                         "All Klingons have been destroyed.", "Another voyage? (yes/no) ? NO"});
+                         "Klingon destroyed.\nAll Klingons have been destroyed.\n"
+                         "You have saved the Federation!\n"});
+    EXPECT_TRUE(text.ends_with("You have saved the Federation!\n"));
     EXPECT_EQ(occurrences(text, "Torpedo track:"), 1u);
     EXPECT_EQ(text.find("unit hit on Enterprise"), std::string::npos);
     EXPECT_EQ(game.torpedoes, 9);

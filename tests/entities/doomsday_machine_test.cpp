@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "endgame/mission_end.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -32,10 +32,8 @@ TEST_F(DoomsdayTest, TheShipOnTheFirstTrackPointIsEatenAtOnce) {
     startPassage(0.5f, 0.4f);  // course 5.0, start row floor(5.4) = 5
     for (int i = 0; i < 20; ++i)
         draws({0.0f});
-    answer({"NO"});
-    EXPECT_THROW(doomsdayPassage(game), ProgramExit);
-    const std::string text = transcript();
-    EXPECT_EQ(text.substr(0, text.find("Your efficiency")),
+    EXPECT_EQ(endingOf([&] { doomsdayPassage(game); }), MissionEnding::Destroyed);
+    EXPECT_EQ(transcript(),
               announcement +
                   "    5.0 ,  8.0\n"
                   "*** Munch Chomp Burp ... no more Enterprise ***!!!\n"
@@ -55,8 +53,7 @@ TEST_F(DoomsdayTest, TheShipsEndIsAnnouncedInTheHighlightColours) {
     startPassage(0.5f, 0.0f);  // straight along row 3: (3, 8), then the ship at (3, 7)
     for (int i = 0; i < 21; ++i)
         draws({0.0f});  // the step's tone and the twenty tones of the end
-    answer({"NO"});
-    EXPECT_THROW(doomsdayPassage(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { doomsdayPassage(game); }), MissionEnding::Destroyed);
     int munch = 0, track = 0;
     for (int row = 1; row <= 25; ++row) {
         if (screenRow(row).rfind("*** Munch Chomp Burp", 0) == 0) munch = row;
@@ -182,14 +179,12 @@ TEST_F(DoomsdayTest, EatingTheLastKlingonWinsBeforeTheMachineLeaves) {
     placeKlingon(1, 6, 7, 200);
     placeObject(6, 3, glyph::star);
     startPassage(0.5f, 0.5f);  // straight along row 6
-    answer({"NO"});
-    EXPECT_THROW(doomsdayPassage(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { doomsdayPassage(game); }), MissionEnding::Victory);
     const std::string text = transcript();
-    EXPECT_EQ(text.substr(0, text.find("Your efficiency")),
-              announcement +
-                  "    6.0 ,  8.0\n"
-                  "    6.0 ,  7.0\nKlingon destroyed.\n"
-                  "All Klingons have been destroyed.\nYou have saved the Federation!\n");
+    EXPECT_EQ(text, announcement +
+                        "    6.0 ,  8.0\n"
+                        "    6.0 ,  7.0\nKlingon destroyed.\n"
+                        "All Klingons have been destroyed.\nYou have saved the Federation!\n");
     EXPECT_EQ(text.find(leaves), std::string::npos);
     EXPECT_TRUE(cellHolds(game, 6, 3, glyph::star));
 }

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
 #include "navigation/warp_movement.h"
 #include "support/case_printer.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal {
 namespace {
@@ -31,8 +31,7 @@ class Romulan : public GameFixture {
 
 TEST_F(Romulan, MeetingTheShipDestroysItBeforeAnythingElse) {
     romulanAt(4, 4);
-    answer({"NO"});
-    EXPECT_THROW(romulanTurn(game), ProgramExit);
+    EXPECT_EQ(testing::endingOf([&] { romulanTurn(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(io.random().drawCount(), 0u);
     EXPECT_TRUE(output.tones().empty());
     expectInOrder(transcript(), {"AAAAAGGGGGHHHHH  .....  Romulan destroys Enterprise!\n",
@@ -176,8 +175,7 @@ TEST_F(Romulan, TheLastKlingonOfTheGalaxyIsAVictory) {
     placeKlingon(1, 3, 2, 200);
     romulanAt(3, 3);
     steps(0.5f, 0.1f);  // left one column
-    answer({"NO"});
-    EXPECT_THROW(romulanTurn(game), ProgramExit);
+    EXPECT_EQ(testing::endingOf([&] { romulanTurn(game); }), MissionEnding::Victory);
     EXPECT_EQ(game.statistics.klingonsDestroyed, 1);
     expectInOrder(transcript(), {"Romulan has moved.\n", "Klingon destroyed.\n",
                                  "All Klingons have been destroyed.\n"});

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "game/new_game.h"
 #include "support/cue_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -136,8 +136,8 @@ TEST_F(CommandLoopTest, DestructionAtThePromptHasNoLeadingEmptyLine) {
         static_cast<GameState&>(g) = game;
         g.shields = c.shields;
         g.energy = c.energy;
-        in.addLine("NO");
-        EXPECT_THROW(runCommandLoop(g, Continuation::CommandPrompt), ProgramExit);
+        EXPECT_EQ(endingOf([&] { runCommandLoop(g, Continuation::CommandPrompt); }),
+                  MissionEnding::Destroyed);
         console.flush();
         const std::string t = out.transcript();
         EXPECT_EQ(t.rfind(cue(2) + "\nThe Enterprise has been destroyed.\n", 0), 0u) << t;
@@ -152,7 +152,8 @@ TEST_F(CommandLoopTest, ZeroEnergyAndShieldsStillGetThePrompt) {
     EXPECT_EQ(t, prompt + "\n");
 }
 
-TEST_F(CommandLoopTest, EndSaysGoodbyeAtOnce) {
+// The farewell that follows is the voyage loop's (see MissionSummaryTest).
+TEST_F(CommandLoopTest, EndGivesTheMissionUpAtOnce) {
     for (const char* text : {"E", "e"}) {
         ToneMarkingOutput out;
         ScriptedInput in;
@@ -160,11 +161,11 @@ TEST_F(CommandLoopTest, EndSaysGoodbyeAtOnce) {
         Game g(console);
         static_cast<GameState&>(g) = game;
         in.addLine(text);
-        EXPECT_THROW(runCommandLoop(g, Continuation::CommandPrompt), ProgramExit);
+        EXPECT_EQ(endingOf([&] { runCommandLoop(g, Continuation::CommandPrompt); }),
+                  MissionEnding::Abandoned);
         console.flush();
-        EXPECT_EQ(out.transcript(), prompt + text + "\n***Goodbye Captain***\n" +
-                                        formatNumber(freeMemoryFigure()) + "\n");
-        EXPECT_EQ(out.bells(), 1);
+        EXPECT_EQ(out.transcript(), prompt + text + "\n");
+        EXPECT_EQ(out.bells(), 0);
     }
 }
 

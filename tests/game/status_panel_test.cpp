@@ -1,12 +1,11 @@
-#include "game/status_panel.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
+#include "game/turn_events.h"
 #include "support/cue_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal::testing {
 namespace {
@@ -56,7 +55,7 @@ TEST_F(StatusDisplayTest, DocksBesideAStarbaseOnly) {
         g.starbasesInQuadrant = 1;
         g.torpedoes = 3;
         console.random().queueFractions({noDoomsday});
-        statusDisplay(g);
+        turnEvents(g);
         console.flush();
         EXPECT_EQ(g.condition, c.docks ? "DOCKED" : "GREEN");
         EXPECT_EQ(g.energy, c.docks ? 3000 : 2000);
@@ -85,7 +84,7 @@ TEST_F(StatusDisplayTest, DockedRefillIsSetNotAdded) {
         game.torpedoes = 25;
         game.shields = 700;
         draws({noDoomsday});
-        statusDisplay(game);
+        turnEvents(game);
         EXPECT_EQ(game.energy, c.energy);
         EXPECT_EQ(game.torpedoes, c.torpedoes);
         EXPECT_EQ(game.shields, 0);
@@ -96,7 +95,7 @@ TEST_F(StatusDisplayTest, DockedBeatsRed) {
     place(5, 3, glyph::starbase);
     place(1, 1, glyph::klingon);
     draws({0.0f, noDoomsday});  // no Cruiser
-    statusDisplay(game);
+    turnEvents(game);
     EXPECT_EQ(game.condition, "DOCKED");
     EXPECT_EQ(screenText(5, 40, 58), "Location     DOCKED");  // below the docking line
 }
@@ -126,7 +125,7 @@ TEST_F(StatusDisplayTest, ConditionFromKlingonsAndEnergy) {
         }
         game.energy = c.energy;
         draws({noDoomsday});
-        statusDisplay(game);
+        turnEvents(game);
         EXPECT_EQ(game.condition, c.condition);
     }
 }
@@ -137,7 +136,7 @@ TEST_F(StatusDisplayTest, SensorsOutWhileDockedRefillsThenReportsAndDrawsNothing
     place(1, 1, glyph::klingon);
     game.energy = 0;  // no dead-in-space test without the sensors
     draws({0.25f, 0.25f});
-    statusDisplay(game);
+    turnEvents(game);
     EXPECT_EQ(transcript(),
               "Shields dropped for docking.\nShort range sensors are out.\n" + cue(2));
     EXPECT_EQ(drawCount(), 2u);
@@ -159,7 +158,7 @@ TEST_F(StatusDisplayTest, PanelColumnsOnTheScreen) {
     place(8, 8, glyph::starbase);
     game.cruiserPresent = 1;  // no arrival test, so no draw for it
     draws({noDoomsday});
-    statusDisplay(game);
+    turnEvents(game);
     EXPECT_EQ(game.condition, "RED");
     EXPECT_EQ(drawCount(), 1u);
 
@@ -206,8 +205,8 @@ TEST_F(StatusDisplayTest, StardateAndTimeLeftAreCutWithFloor) {
     game.energy = -3.25f;
     game.shields = 10;
     game.torpedoes = 0;
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);  // energy below 1 after the panel
+    // Energy below 1 after the panel.
+    EXPECT_EQ(endingOf([&] { turnEvents(game); }), MissionEnding::DeadInSpace);
     EXPECT_EQ(screenText(2, 40, 57), "Star date    2345 ");
     EXPECT_EQ(screenText(3, 40, 54), "Time left   -1 ");
     EXPECT_EQ(screenText(7, 40, 57), "Energy      -3.25 ");
@@ -218,11 +217,9 @@ TEST_F(StatusDisplayTest, DestroyedBeforeAnythingIsPrinted) {
     game.shields = 0;
     game.energy = -0.5f;
     place(3, 3, glyph::starbase);  // docking would refill the ship: it never gets there
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { turnEvents(game); }), MissionEnding::Destroyed);
     const std::string t = transcript();
-    EXPECT_EQ(t.rfind("\n\nThe Enterprise has been destroyed.\n", 0), 0u) << t;
-    expectInOrder(t, {"Another voyage? (yes/no) ? NO\n", "***Goodbye Captain***\n"});
+    EXPECT_EQ(t, "\n\nThe Enterprise has been destroyed.\n");
     EXPECT_EQ(t.find("Shields dropped"), std::string::npos);
     EXPECT_EQ(t.find("╔"), std::string::npos);
     EXPECT_EQ(game.energy, -0.5f);
@@ -235,20 +232,60 @@ TEST_F(StatusDisplayTest, DeadInSpaceAfterThePanelAndBeforeTheDoomsdayDraw) {
     // The ten tones of the dead ship. A Doomsday draw before them would take 0, which is
     // below 0.05, and start a passage.
     draws(std::vector<float>(10, 0.0f));
-    answer({"NO"});
-    EXPECT_THROW(statusDisplay(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { turnEvents(game); }), MissionEnding::DeadInSpace);
     const std::string t = transcript();
     expectInOrder(t, {"  ╔══1", "Energy      -5 \n", "Shields      10 \n", "  ╚══1", "═╝\n\n",
                       "The Enterprise is dead in Space.\n" + cue(10) + "\n",
-                      "The Enterprise has been destroyed.\n", "Another voyage? (yes/no) ? NO\n"});
+                      "The Enterprise has been destroyed.\n"});
+    EXPECT_TRUE(t.ends_with("The Enterprise has been destroyed.\n"));
     EXPECT_EQ(t.find("Doomsday"), std::string::npos);
     EXPECT_EQ(drawCount(), 10u);
+}
+
+TEST_F(StatusDisplayTest, ADeadShipsEndFollowsTheKlingonsLastVolley) {
+    const struct {
+        float energy;
+        float shields;  // a Klingon beside the ship takes 200
+        bool destroyed;
+    } cases[] = {
+        {0, 200, false},  // both exactly 0 afterwards: not destroyed
+        {0, 100, true},   // shields -100
+        {-0.5f, 1000, true},
+        {0.5f, 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shields);
+        clearMap(game);
+        setCell(game, 4, 4, glyph::enterprise);
+        game.klingonsInQuadrant = 0;
+        game.klingons = {};
+        game.klingons[1] = {4, 5, 100};
+        place(4, 5, glyph::klingon);
+        game.stardate = 2512.5f;  // time remains, yet a survivor is out of time
+        game.energy = c.energy;
+        game.shields = c.shields;
+        draws({0.0f});  // no Cruiser
+        draws(std::vector<float>(10, 0.25f));
+        draws({0.0f, 0, 0, 0, 0, 0.9f});  // a hit of 200, no device damage
+        const auto before = drawCount();
+        EXPECT_EQ(endingOf([&] { turnEvents(game); }), MissionEnding::DeadInSpace);
+        EXPECT_EQ(drawCount() - before, 17u);  // and no Doomsday draw
+        const std::string t = transcript();
+        const std::string fire = "═╝\n\nThe Enterprise is dead in Space.\n" + cue(10) + cue(4) +
+                                 " 200  unit hit on Enterprise from Klingon at  4 , 5 \n"
+                                 "     (" +
+                                 formatNumber(c.shields - 200) + " shield strength left)\n";
+        const std::string end = c.destroyed ? "\n\nThe Enterprise has been destroyed.\n"
+                                            : "\nIT IS STARDATE  2512.5 \nTIME HAS RUN OUT.\n"
+                                              "THE FEDERATION WILL BE DESTROYED.\n";
+        EXPECT_TRUE(t.ends_with(fire + end)) << t;  // each case's fire text is its own
+    }
 }
 
 TEST_F(StatusDisplayTest, TheDoomsdayDrawIsTheLastActAndAboveItsChanceDoesNothing) {
     place(1, 1, glyph::star);
     draws({0.050000004f});  // the float after 0.05f
-    statusDisplay(game);
+    turnEvents(game);
     EXPECT_EQ(drawCount(), 1u);
     EXPECT_EQ(io.random().queuedFractions(), 0u);
     const std::string t = transcript();
@@ -262,7 +299,7 @@ TEST_F(StatusDisplayTest, ACruiserArrivesBeforeThePanelIsDrawn) {
     place(2, 2, glyph::klingon);
     game.cruiserShields = 5;
     draws({0.95f, 0.5f, 0.0f, 0.875f, noDoomsday});  // arrives: 1000 shields, sector (1, 8)
-    statusDisplay(game);
+    turnEvents(game);
     EXPECT_EQ(game.cruiserPresent, 1);
     EXPECT_EQ(game.cruiserShields, 1000);
     EXPECT_EQ(transcript().rfind("A friendly star Cruiser has entered the quadrant.\n  ╔", 0), 0u);

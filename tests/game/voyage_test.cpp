@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/test_backend.h"
-#include "endgame/mission_end.h"
+#include "game/mission_summary.h"
 #include "game/new_game.h"
 #include "support/game_fixture.h"
 

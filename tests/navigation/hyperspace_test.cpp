@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "game/quadrant_entry.h"
 #include "support/case_printer.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal {
 namespace {
 
+using testing::endingOf;
 using testing::expectInOrder;
 using testing::GameFixture;
 
@@ -94,8 +95,7 @@ TEST_F(Hyperspace, TheRomulanMeetsTheShipAtItsNewSector) {
     game.romulanRow = 2;
     game.romulanCol = 8;
     draws({0.25f, 0.125f, 0.875f, 0.625f});
-    answer({"NO"});
-    EXPECT_THROW(hyperspaceJump(game), ProgramExit);
+    EXPECT_EQ(endingOf([&] { hyperspaceJump(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(io.random().drawCount(), 4u);
     expectInOrder(transcript(), {"Enterprise drops into Hyperspace\n",
                                  "AAAAAGGGGGHHHHH  .....  Romulan destroys Enterprise!\n",

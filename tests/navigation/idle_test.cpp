@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "support/case_printer.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal {
 namespace {
 
+using testing::endingOf;
 using testing::expectInOrder;
 using testing::GameFixture;
 using testing::occurrences;
@@ -157,8 +158,8 @@ TEST_F(Idle, ShieldsAtZeroSkipTheLaterAttacksAndDestroyTheShip) {
     warning();
     shot();
     draws({0.5f, 0.5f, 0.5f, 0.5f});
-    answer({"3", "NO", "NO"});
-    EXPECT_THROW(idleInSpace(game), ProgramExit);
+    answer({"3", "NO"});
+    EXPECT_EQ(endingOf([&] { idleInSpace(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(game.shields, 0);
     EXPECT_EQ(game.stardate, 2500);
     // The warning, one shot and the drain that follows it; nothing after.
@@ -173,8 +174,8 @@ TEST_F(Idle, ShieldsAlreadyAtZeroMeanNoFireAndTheEnd) {
     klingonNearby();
     game.shields = 0;
     warning();
-    answer({"2", "NO", "NO"});
-    EXPECT_THROW(idleInSpace(game), ProgramExit);
+    answer({"2", "NO"});
+    EXPECT_EQ(endingOf([&] { idleInSpace(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(io.random().drawCount(), 2u);
     EXPECT_EQ(game.stardate, 2500);
     const std::string text = transcript();
@@ -206,8 +207,8 @@ TEST_F(Idle, TheRomulanMovesAfterTheTimeAndBeforeTheRepairs) {
     game.romulanPresent = 1;
     game.romulanRow = game.romulanCol = 4;  // the ship's sector
     game.damage[device::shieldControl] = -3;
-    answer({"2.5", "NO"});
-    EXPECT_THROW(idleInSpace(game), ProgramExit);
+    answer({"2.5"});
+    EXPECT_EQ(endingOf([&] { idleInSpace(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(game.stardate, 2502.5f);
     EXPECT_EQ(game.deathPlanetChance, 0.05f);
     EXPECT_EQ(game.damage[device::shieldControl], -3);

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "endgame/mission_end.h"
 #include "support/case_printer.h"
 #include "support/game_fixture.h"
+#include "support/mission_ending.h"
 
 namespace quirdal {
 namespace {
 
+using testing::endingOf;
 using testing::expectInOrder;
 using testing::GameFixture;
 using testing::occurrences;
@@ -263,8 +264,8 @@ TEST_F(WarpMovement, StopCostBelowZeroDestroysAtOnce) {
     calmSpace();
     noEvent();
     draws({0.5f, 0.5f, 0.5f});
-    answer({"3", "0.5", "NO"});
-    EXPECT_THROW(moveShip(game), ProgramExit);
+    answer({"3", "0.5"});
+    EXPECT_EQ(endingOf([&] { moveShip(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(game.energy, -1);    // no charge for the steps
     EXPECT_EQ(game.sectorRow, 3);  // not moved back
     expectInOrder(transcript(),
@@ -370,8 +371,8 @@ TEST_F(WarpMovement, TheDrainFollowsTheChargeAndPrecedesTheTimeLimit) {
     noEvent();
     draws({0.5f, 0.5f, 0.5f});        // the stop: cue, cost 55
     draws({0.5f, 0.5f, 0.5f, 0.5f});  // the drain: cue, energy, Cruiser
-    answer({"7", "1", "NO"});
-    EXPECT_THROW(moveShip(game), ProgramExit);
+    answer({"7", "1"});
+    EXPECT_EQ(endingOf([&] { moveShip(game); }), MissionEnding::TimeOut);
     EXPECT_EQ(game.energy, 952);
     EXPECT_EQ(game.sectorRow, 7);
     expectInOrder(transcript(), {"Stop uses  55  energy units.\n",
@@ -392,8 +393,8 @@ TEST_P(TimeOut, PassingTheLimitEndsTheMissionBeforeTheRomulanMoves) {
         placeObject(4, 7, glyph::star);
         draws({0.5f, 0.5f, 0.5f});
     }
-    answer({"1", "1", "NO"});
-    EXPECT_THROW(moveShip(game), ProgramExit);
+    answer({"1", "1"});
+    EXPECT_EQ(endingOf([&] { moveShip(game); }), MissionEnding::TimeOut);
     const std::string text = transcript();
     expectInOrder(text, {"IT IS STARDATE  2540.5 \n", "TIME HAS RUN OUT.\n"});
     EXPECT_EQ(text.find("Romulan"), std::string::npos);
@@ -458,8 +459,8 @@ TEST_F(WarpMovement, FireThatBreaksTheShieldsEndsTheMissionBeforeTheMove) {
     game.shields = 249;
     calmSpace();
     shot();
-    answer({"5", "1", "NO"});
-    EXPECT_THROW(moveShip(game), ProgramExit);
+    answer({"5", "1"});
+    EXPECT_EQ(endingOf([&] { moveShip(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(game.shields, -1);
     EXPECT_EQ(game.quadrantCol, 4);
     EXPECT_EQ(game.energy, 2000);
@@ -550,8 +551,8 @@ TEST_F(WarpMovement, MovingOntoTheRomulanIsFatal) {
     game.romulanCol = 6;
     calmSpace();
     noEvent();
-    answer({"1", "0.25", "NO"});
-    EXPECT_THROW(moveShip(game), ProgramExit);
+    answer({"1", "0.25"});
+    EXPECT_EQ(endingOf([&] { moveShip(game); }), MissionEnding::Destroyed);
     EXPECT_EQ(game.energy, 1990);  // charged before the Romulan's turn
     expectInOrder(transcript(), {"\nAAAAAGGGGGHHHHH  .....  Romulan destroys Enterprise!\n",
                                  "The Enterprise has been destroyed."});

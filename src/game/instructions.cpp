@@ -1,4 +1,4 @@
-#include "endgame/instructions.h"
+#include "game/instructions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

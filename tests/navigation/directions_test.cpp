@@ -1,4 +1,4 @@
-#include "endgame/directions.h"
+#include "navigation/directions.h"
 
 #include <gtest/gtest.h>
 
