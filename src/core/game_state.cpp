@@ -56,6 +56,15 @@ void rewriteQuadrantCode(GameState& g) {
         encodeQuadrant(g.klingonsInQuadrant, g.starbasesInQuadrant, g.starsInQuadrant);
 }
 
+void removeKlingon(Game& g, float row, float col, void (*noneLeft)(Game&)) {
+    g.statistics.klingonsDestroyed += 1;
+    g.klingonsInQuadrant -= 1;
+    g.klingonsRemaining -= 1;
+    if (noneLeft && g.klingonsRemaining <= 0) noneLeft(g);
+    setCell(g, row, col, glyph::empty);
+    rewriteQuadrantCode(g);
+}
+
 float distanceToShip(const GameState& g, int slot) {
     const KlingonSlot& k = g.klingons[slot];
     const float dr = k.row - g.sectorRow;

@@ -133,6 +133,12 @@ Sector findEmptySector(Game& g);
 
 // The Galaxy entry of the loaded quadrant, from the quadrant counts.
 void rewriteQuadrantCode(GameState& g);
+// A Klingon of the loaded quadrant destroyed, whatever hit it: the kill counted and one
+// fewer in the quadrant and in the galaxy, then its sector emptied and the galaxy entry
+// rewritten. `noneLeft`, when given, is called in between once the galaxy has none left; it
+// ends the mission, so the map and the galaxy still hold that Klingon. Its slot is the
+// caller's.
+void removeKlingon(Game& g, float row, float col, void (*noneLeft)(Game&) = nullptr);
 
 // Klingon distances, slot 1..3.
 float distanceToShip(const GameState& g, int slot);
