@@ -28,6 +28,19 @@ QuadrantContents decodeQuadrant(float code) {
     return {klingons, starbases, stars};
 }
 
+float skillChosenBy(std::string_view answer) {
+    const std::string letter = toUpper(answer);
+    if (letter == "A") return skill::average;
+    if (letter == "E") return skill::expert;
+    return skill::beginner;
+}
+
+std::string_view skillName(float level) {
+    if (level == skill::expert) return "Expert";
+    if (level == skill::average) return "Average";
+    return "Beginner";
+}
+
 void setCell(GameState& g, float row, float col, Glyph glyph) {
     g.sectorMap(clampedIndex(row), clampedIndex(col)) = std::string(glyph);
 }
