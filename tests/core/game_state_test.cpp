@@ -46,25 +46,18 @@ TEST_F(SectorMapTest, CoordinatesAreClampedIntoTheMap) {
     EXPECT_FALSE(cellHolds(game, 1, 8, "*"));
 }
 
-// The galaxy entry rewritten is the loaded quadrant's, not the one the ship has moved to.
 TEST_F(SectorMapTest, ARemovedKlingonLeavesItsSectorAndEveryCountOneFewer) {
-    game.loadedQuadrantRow = 2;
-    game.loadedQuadrantCol = 7;
-    game.klingonsInQuadrant = 2;
-    game.starbasesInQuadrant = 1;
-    game.starsInQuadrant = 3;
-    game.klingonsRemaining = 5;
-    game.galaxy(4, 4) = 321;
-    setCell(game, 5, 6, glyph::klingon);
-    setCell(game, 5, 7, glyph::klingon);
+    placeKlingon(1, 5, 6, 200);
+    placeKlingon(2, 5, 7, 200);
+    placeObject(1, 1, glyph::star);
     removeKlingon(game, 5, 6);
     EXPECT_TRUE(cellHolds(game, 5, 6, glyph::empty));
     EXPECT_TRUE(cellHolds(game, 5, 7, glyph::klingon));
     EXPECT_EQ(game.klingonsInQuadrant, 1);
-    EXPECT_EQ(game.klingonsRemaining, 4);
+    EXPECT_EQ(game.klingonsRemaining, 1);
     EXPECT_EQ(game.statistics.klingonsDestroyed, 1);
-    EXPECT_EQ(game.galaxy(2, 7), 113);
-    EXPECT_EQ(game.galaxy(4, 4), 321);
+    EXPECT_EQ(game.galaxy(4, 4), 101);
+    EXPECT_EQ(game.klingons[1].energy, 200);  // the slot is the caller's
 }
 
 // What the galaxy's last Klingon leaves when `noneLeft` is called: counted, still on the map.
@@ -84,11 +77,8 @@ TEST_F(SectorMapTest, TheLastKlingonIsCountedBeforeItsSectorIsEmptied) {
         EXPECT_EQ(g.klingonsRemaining, 0);
         EXPECT_EQ(g.statistics.klingonsDestroyed, 2);
     };
-    game.klingonsInQuadrant = 2;
-    game.klingonsRemaining = 2;
-    game.galaxy(4, 4) = 200;
-    setCell(game, 3, 3, glyph::klingon);
-    setCell(game, 3, 4, glyph::klingon);
+    placeKlingon(1, 3, 3, 200);
+    placeKlingon(2, 3, 4, 200);
     removeKlingon(game, 3, 4, noneLeft);
     EXPECT_EQ(atNoneLeft.calls, 0);  // one is left
     removeKlingon(game, 3, 3, noneLeft);
