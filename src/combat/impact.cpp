@@ -18,18 +18,13 @@ void destroyCruiser(Game& g, float row, float col) {
 
 void destroyKlingonAt(Game& g, float row, float col) {
     g.io.alert("Klingon destroyed.");
-    g.statistics.klingonsDestroyed += 1;
-    g.klingonsInQuadrant -= 1;
-    g.klingonsRemaining -= 1;
-    if (g.klingonsRemaining <= 0) endVictory(g);
+    removeKlingon(g, row, col, endVictory);
     for (int slot = 1; slot <= 3; ++slot) {
         if (g.klingons[slot].row == row && g.klingons[slot].col == col) {
             g.klingons[slot].energy = 0;
             break;
         }
     }
-    rewriteQuadrantCode(g);
-    setCell(g, row, col, glyph::empty);
 }
 
 void destroyStar(Game& g, float row, float col) {

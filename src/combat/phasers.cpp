@@ -68,11 +68,7 @@ void destroyKlingon(Game& g, int slot) {
     io.printNumberPair(k.row, k.col);
     io.printLine(" destroyed!");
     io.normalColours();
-    g.statistics.klingonsDestroyed += 1;
-    g.klingonsInQuadrant -= 1;
-    g.klingonsRemaining -= 1;
-    setCell(g, k.row, k.col, glyph::empty);
-    rewriteQuadrantCode(g);
+    removeKlingon(g, k.row, k.col);
 }
 
 void firePhasers(Game& g) {

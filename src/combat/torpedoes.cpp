@@ -51,7 +51,6 @@ void flyTorpedo(Game& g, float course) {
             g.statistics.romulansDestroyed += 1;
             return;
         }
-        g.impactSource = ImpactSource::PhotonTorpedo;
         if (resolveImpact(g, x, y, ImpactSource::PhotonTorpedo)) return;
     }
 }

@@ -28,6 +28,19 @@ QuadrantContents decodeQuadrant(float code) {
     return {klingons, starbases, stars};
 }
 
+float skillChosenBy(std::string_view answer) {
+    const std::string letter = toUpper(answer);
+    if (letter == "A") return skill::average;
+    if (letter == "E") return skill::expert;
+    return skill::beginner;
+}
+
+std::string_view skillName(float level) {
+    if (level == skill::expert) return "Expert";
+    if (level == skill::average) return "Average";
+    return "Beginner";
+}
+
 void setCell(GameState& g, float row, float col, Glyph glyph) {
     g.sectorMap(clampedIndex(row), clampedIndex(col)) = std::string(glyph);
 }
@@ -54,6 +67,15 @@ void rewriteQuadrantCode(GameState& g) {
         return;
     g.galaxy(g.loadedQuadrantRow, g.loadedQuadrantCol) =
         encodeQuadrant(g.klingonsInQuadrant, g.starbasesInQuadrant, g.starsInQuadrant);
+}
+
+void removeKlingon(Game& g, float row, float col, void (*noneLeft)(Game&)) {
+    g.statistics.klingonsDestroyed += 1;
+    g.klingonsInQuadrant -= 1;
+    g.klingonsRemaining -= 1;
+    if (noneLeft && g.klingonsRemaining <= 0) noneLeft(g);
+    setCell(g, row, col, glyph::empty);
+    rewriteQuadrantCode(g);
 }
 
 float distanceToShip(const GameState& g, int slot) {

@@ -69,6 +69,16 @@ enum class ImpactSource { DoomsdayMachine = 0, Romulan = 1, PhotonTorpedo = 2 };
 inline constexpr std::array<std::string_view, 9> regionNames = {
     "", "Alpha", "Beta", "Gamma", "Delta", "Tau", "Zeta", "Eta", "Theta"};
 
+// The skill levels as GameState::skill holds them; the mission's rules use the numbers.
+namespace skill {
+inline constexpr float beginner = 1, average = 3, expert = 9;
+}
+// The skill an answer to the skill question chooses, in either case: A Average, E Expert,
+// every other answer Beginner (a whole word such as "average" too).
+float skillChosenBy(std::string_view answer);
+// Beginner, Average or Expert; a skill neither Average's nor Expert's is a Beginner's.
+std::string_view skillName(float level);
+
 // The one record of a mission. Every number is single precision, counters and flags
 // included (flags hold 0 or 1), as the game has always computed them.
 struct GameState {
@@ -133,6 +143,12 @@ Sector findEmptySector(Game& g);
 
 // The Galaxy entry of the loaded quadrant, from the quadrant counts.
 void rewriteQuadrantCode(GameState& g);
+// A Klingon of the loaded quadrant destroyed, whatever hit it: the kill counted and one
+// fewer in the quadrant and in the galaxy, then its sector emptied and the galaxy entry
+// rewritten. `noneLeft`, when given, is called in between once the galaxy has none left; it
+// ends the mission, so the map and the galaxy still hold that Klingon. Its slot is the
+// caller's.
+void removeKlingon(Game& g, float row, float col, void (*noneLeft)(Game&) = nullptr);
 
 // Klingon distances, slot 1..3.
 float distanceToShip(const GameState& g, int slot);

@@ -21,7 +21,6 @@ void romulanTurn(Game& g) {
             io.printLine("AAAAAGGGGGHHHHH  .....  Romulan destroys Enterprise!");
             endDestroyed(g, LeadingLine::With);
         }
-        g.impactSource = ImpactSource::Romulan;
         resolveImpact(g, g.romulanRow, g.romulanCol, ImpactSource::Romulan);
         if (passes > 0) return;
         g.romulanRow += romulanStep(g);

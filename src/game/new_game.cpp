@@ -85,13 +85,11 @@ void chooseSkill(Game& g) {
     io.printLine("Enter your skill level-");
     io.printLine("Beginner,Average,Expert");
     const std::string answer = toUpper(io.textInput("Skill? (B/A/E) "));
-    g.skill = 1;
-    if (answer == "A") g.skill = 3;
-    if (answer == "E") g.skill = 9;
+    g.skill = skillChosenBy(answer);
     io.endLine();
-    if (g.skill == 1) {
+    if (g.skill == skill::beginner) {
         io.printLine("You are a new Starship Commander");
-    } else if (g.skill == 3) {
+    } else if (g.skill == skill::average) {
         io.printLine("You are a Seasoned Starship Commander");
     } else {
         io.highlightColours();

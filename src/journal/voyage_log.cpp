@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/input_rules.h"
+#include "core/game_state.h"
 #include "journal/journal_file.h"
 #include "journal/state_directory.h"
 
@@ -12,18 +13,11 @@ namespace quirdal {
 
 namespace {
 
-std::string skillName(float skill) {
-    if (skill == 9) return "Expert";
-    if (skill == 3) return "Average";
-    return "Beginner";
-}
-
-// The skill as set-up reads the answer: A is Average, E Expert, anything else Beginner.
+// The skill's name as set-up reads the answer; none for an answer it asks again.
 std::string skillAnswered(const std::string& answer) {
     const auto text = parseTextAnswer(answer);
     if (!text) return {};
-    const std::string skill = toUpper(*text);
-    return skillName(skill == "E" ? 9 : skill == "A" ? 3 : 1);
+    return std::string(skillName(skillChosenBy(*text)));
 }
 
 std::string outcomeName(MissionEnding ending) {

@@ -115,10 +115,7 @@ TEST_F(EnemyFireTest, DamageChanceFollowsTheHit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "energy " << c.energy << " hit " << c.hit);
         clearOutput();
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
-        game.damage.fill(0);
-        game.shields = 1000;
+        freshMission();
         placeKlingon(1, c.row, c.col, c.energy);
         // Device floor(8 x 0.6) + 1 = 5, amount 0.5 + 0.25.
         draws({c.hitFraction, 0, 0, 0, 0, c.chanceFraction});

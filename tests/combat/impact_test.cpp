@@ -29,12 +29,8 @@ TEST_F(ImpactTest, EverySourceDestroysCruiserKlingonAndStar) {
     for (ImpactSource source : allSources) {
         SCOPED_TRACE(static_cast<int>(source));
         // A fresh quadrant (4, 4): a second Klingon keeps the mission going.
+        freshMission();
         GameState& g = game;
-        g = GameState{};
-        fillCourseTable(g);
-        clearMap(g);
-        g.loadedQuadrantRow = g.loadedQuadrantCol = 4;
-        placeShip(4, 4);
         placeKlingon(1, 7, 7, 250);
         placeKlingon(2, 2, 3, 150);
         placeObject(6, 1, glyph::star);

@@ -142,9 +142,7 @@ TEST_F(PhaserTest, TheHitGrowsWithTheFactorAndIsPrintedWithTheEnergyLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
         clearOutput();
-        game.energy = 2000;
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
+        freshMission();
         placeKlingon(1, 4, 6, 1000);
         answer({"400"});
         draws({c.r, 0.25f, 0.5f, 0.75f, 0.125f, 0.0f});
@@ -223,10 +221,7 @@ TEST_F(PhaserTest, AKlingonLeftAtZeroDiesAndAtOneLives) {
     for (const float start : {400.0f, 401.0f}) {
         SCOPED_TRACE(start);
         clearOutput();
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
-        clearMap(game);
-        placeShip(4, 4);
+        freshMission();
         placeKlingon(1, 4, 6, start);
         game.klingonsRemaining = 5;
         answer({"400"});
@@ -256,9 +251,7 @@ TEST_F(PhaserTest, ABrokenComputerSpendsTheWholeAmountButStrikesWithLess) {
     const Case cases[] = {{0.5f, 500}, {0.99999994f, 999}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reduction);
-        game.energy = 2000;
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
+        freshMission();
         placeKlingon(1, 4, 5, 2000);
         game.damage[device::computer] = -1;
         answer({"1000"});
@@ -281,10 +274,7 @@ TEST_F(PhaserTest, TheCruiserShootsFromItsShieldsAtTheSameSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.r);
         clearOutput();
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
-        clearMap(game);
-        placeShip(4, 4);
+        freshMission();
         placeKlingon(1, 6, 4, 5000);  // distance 2 from the ship
         placeObject(6, 5, glyph::cruiser);
         game.cruiserPresent = 1;

@@ -177,9 +177,7 @@ TEST_F(TorpedoTest, ATorpedoStopsAtTheFirstStarOfItsRoundedSectors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.course);
         freshScreen();
-        clearMap(game);
-        game.starsInQuadrant = 0;
-        game.statistics = {};
+        freshMission();
         placeShip(c.row, c.col);
         placeObject(c.hit.row, c.hit.col, glyph::star);
         placeObject(c.passed.row, c.passed.col, glyph::star);
@@ -214,9 +212,7 @@ TEST_F(TorpedoTest, NoLaunchBelowOneTorpedoButTheKlingonsFire) {
     for (const auto& [course, count] : answers) {
         SCOPED_TRACE(std::string(course) + " " + count);
         freshScreen();
-        game.klingons = {};
-        game.klingonsInQuadrant = 0;
-        game.shields = 1000;
+        freshMission();
         placeKlingon(1, 4, 6, 300);
         answer({course, count});
         draws({0.5f});

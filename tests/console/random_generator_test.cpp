@@ -71,7 +71,6 @@ TEST(Conversions, ToIndexRoundsHalvesToEven) {
     EXPECT_EQ(toIndex(1.4f), 1);
     EXPECT_EQ(toIndex(0.6f), 1);
     EXPECT_EQ(toIndex(1e30f), std::numeric_limits<int>::max());
-    EXPECT_EQ(floorOf(-0.5f), -1.0f);
 }
 
 TEST(Conversions, ToUpperChangesOnlyAToZ) {

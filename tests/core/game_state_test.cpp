@@ -46,6 +46,50 @@ TEST_F(SectorMapTest, CoordinatesAreClampedIntoTheMap) {
     EXPECT_FALSE(cellHolds(game, 1, 8, "*"));
 }
 
+TEST_F(SectorMapTest, ARemovedKlingonLeavesItsSectorAndEveryCountOneFewer) {
+    placeKlingon(1, 5, 6, 200);
+    placeKlingon(2, 5, 7, 200);
+    placeObject(1, 1, glyph::star);
+    removeKlingon(game, 5, 6);
+    EXPECT_TRUE(cellHolds(game, 5, 6, glyph::empty));
+    EXPECT_TRUE(cellHolds(game, 5, 7, glyph::klingon));
+    EXPECT_EQ(game.klingonsInQuadrant, 1);
+    EXPECT_EQ(game.klingonsRemaining, 1);
+    EXPECT_EQ(game.statistics.klingonsDestroyed, 1);
+    EXPECT_EQ(game.galaxy(4, 4), 101);
+    EXPECT_EQ(game.klingons[1].energy, 200);  // the slot is the caller's
+}
+
+// What the galaxy's last Klingon leaves when `noneLeft` is called: counted, still on the map.
+struct AtNoneLeft {
+    int calls = 0;
+    bool onMap = false;
+    float galaxyEntry = -1;
+};
+AtNoneLeft atNoneLeft;
+
+TEST_F(SectorMapTest, TheLastKlingonIsCountedBeforeItsSectorIsEmptied) {
+    atNoneLeft = {};
+    auto noneLeft = [](Game& g) {
+        atNoneLeft.calls += 1;
+        atNoneLeft.onMap = cellHolds(g, 3, 3, glyph::klingon);
+        atNoneLeft.galaxyEntry = g.galaxy(4, 4);
+        EXPECT_EQ(g.klingonsRemaining, 0);
+        EXPECT_EQ(g.statistics.klingonsDestroyed, 2);
+    };
+    placeKlingon(1, 3, 3, 200);
+    placeKlingon(2, 3, 4, 200);
+    removeKlingon(game, 3, 4, noneLeft);
+    EXPECT_EQ(atNoneLeft.calls, 0);  // one is left
+    removeKlingon(game, 3, 3, noneLeft);
+    EXPECT_EQ(atNoneLeft.calls, 1);
+    EXPECT_TRUE(atNoneLeft.onMap);
+    EXPECT_EQ(atNoneLeft.galaxyEntry, 100);
+    // It returned, so the removal went on.
+    EXPECT_TRUE(cellHolds(game, 3, 3, glyph::empty));
+    EXPECT_EQ(game.galaxy(4, 4), 0);
+}
+
 TEST_F(SectorMapTest, FindEmptySectorDrawsRowThenColumnAndSkipsOccupiedCells) {
     // The ship is at (4, 4): 0.375 gives floor(3) + 1 = 4 for both, an occupied cell.
     // A Klingon at (8, 1): 0.875 gives 8, 0.0 gives 1.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/quadrant_entry.h"
-#include "support/case_printer.h"
 #include "support/game_fixture.h"
 #include "support/mission_ending.h"
 
@@ -31,28 +30,23 @@ TEST_F(Hyperspace, RefusedAtFiveHundredUnits) {
     EXPECT_EQ(game.sectorCol, 4);
 }
 
-struct CostCase {
-    float fraction;
-    float energy;
-};
-
-void PrintTo(const CostCase& c, std::ostream* os) {
-    testing::printFields(os, c.fraction, c.energy);
-}
-
-class HyperspaceCost : public GameFixture, public ::testing::WithParamInterface<CostCase> {};
-
-TEST_P(HyperspaceCost, JustAboveFiveHundredLeavesUpToOneHundred) {
-    game.energy = 500.5f;
-    draws({GetParam().fraction, 0.5f, 0.5f, 0.5f});
-    EXPECT_EQ(hyperspaceJump(game), Continuation::EnterQuadrant);
-    EXPECT_EQ(game.energy, GetParam().energy);
-}
-
 // 500.5 - 400 is 100.5; 100 x 0.99999994 + 400 rounds to 500 in single precision.
-INSTANTIATE_TEST_SUITE_P(Costs, HyperspaceCost,
-                         ::testing::Values(CostCase{0.0f, 100}, CostCase{0.5f, 50},
-                                           CostCase{0.99999994f, 0}));
+TEST_F(Hyperspace, JustAboveFiveHundredLeavesUpToOneHundred) {
+    struct Case {
+        float fraction;
+        float energy;
+    };
+    const Case cases[] = {{0.0f, 100}, {0.5f, 50}, {0.99999994f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        freshMission();
+        game.energy = 500.5f;
+        draws({c.fraction, 0.5f, 0.5f, 0.5f});
+        EXPECT_EQ(hyperspaceJump(game), Continuation::EnterQuadrant);
+        EXPECT_EQ(game.energy, c.energy);
+        EXPECT_EQ(io.random().queuedFractions(), 0u);
+    }
+}
 
 TEST_F(Hyperspace, FourDrawsInOrderAndNothingElse) {
     placeKlingon(1, 4, 6, 200);

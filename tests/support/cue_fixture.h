@@ -52,53 +52,7 @@ class ToneMarkingOutput final : public PlainOutput {
     int bells_ = 0;
 };
 
-// A fresh mission on a marking output: full energy, the ship alone at sector (4, 4) of
-// quadrant (4, 4), every device working, an empty galaxy, nothing drawn yet.
-class CueFixture : public ::testing::Test {
-  protected:
-    CueFixture() {
-        GameState& g = game;
-        g.skill = 1;
-        g.startStardate = g.stardate = 2500;
-        g.missionLength = 40;
-        g.energy = 2000;
-        g.energyReference = 2800;
-        g.shields = 1000;
-        g.torpedoes = 10;
-        g.quadrantRow = g.quadrantCol = 4;
-        g.loadedQuadrantRow = g.loadedQuadrantCol = 4;
-        g.sectorRow = g.sectorCol = 4;
-        g.deathPlanetChance = 0.05f;
-        g.condition = "GREEN";
-        fillCourseTable(g);
-        clearMap(g);
-        setCell(g, 4, 4, glyph::enterprise);
-    }
-
-    void answer(std::initializer_list<std::string> lines) { input.addLines(lines); }
-    void draws(std::initializer_list<float> fractions) { io.random().queueFractions(fractions); }
-    void draws(const std::vector<float>& fractions) {
-        for (float f : fractions)
-            io.random().queueFractions({f});
-    }
-    std::uint64_t drawCount() { return io.random().drawCount(); }
-
-    // The marked transcript so far (UTF-8).
-    std::string transcript() {
-        io.flush();
-        return output.transcript();
-    }
-    // One row of the screen model as UTF-8, trailing blanks kept.
-    std::string screenRow(int row) const { return cp437ToUtf8(io.screen().rowText(row)); }
-    // Columns from..to (1-based, inclusive) of a screen row, as code page 437 bytes.
-    std::string screenText(int row, int from, int to) const {
-        return io.screen().rowText(row).substr(from - 1, to - from + 1);
-    }
-
-    ToneMarkingOutput output;
-    ScriptedInput input;
-    Console io{output, input};
-    Game game{io};
-};
+// A fresh mission on a marking output (see support/game_fixture.h).
+using CueFixture = MissionFixture<ToneMarkingOutput>;
 
 }  // namespace quirdal::testing

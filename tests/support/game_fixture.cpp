@@ -4,8 +4,7 @@
 
 namespace quirdal::testing {
 
-GameFixture::GameFixture() {
-    GameState& g = game;
+void startFreshMission(GameState& g) {
     g.skill = 1;
     g.startStardate = 2500;
     g.stardate = 2500;
@@ -21,27 +20,20 @@ GameFixture::GameFixture() {
     fillCourseTable(g);
     clearMap(g);
     g.galaxy.fill(0);
-    g.galaxy(4, 4) = 0;
     g.klingonsRemaining = 0;
     g.klingonsAtStart = 0;
-    placeShip(4, 4);
+    placeShip(g, 4, 4);
 }
 
-std::string GameFixture::transcript() {
-    io.flush();
-    return output.transcript();
-}
-
-std::vector<std::string> GameFixture::transcriptLines() {
+std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(transcript());
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
 }
 
-void GameFixture::placeKlingon(int slot, float row, float col, float energy) {
-    GameState& g = game;
+void placeKlingon(GameState& g, int slot, float row, float col, float energy) {
     g.klingons[slot] = {row, col, energy};
     setCell(g, row, col, glyph::klingon);
     g.klingonsInQuadrant += 1;
@@ -50,8 +42,7 @@ void GameFixture::placeKlingon(int slot, float row, float col, float energy) {
     rewriteQuadrantCode(g);
 }
 
-void GameFixture::placeObject(float row, float col, Glyph what) {
-    GameState& g = game;
+void placeObject(GameState& g, float row, float col, Glyph what) {
     setCell(g, row, col, what);
     if (what == glyph::starbase) g.starbasesInQuadrant += 1;
     if (what == glyph::star) g.starsInQuadrant += 1;
@@ -59,8 +50,7 @@ void GameFixture::placeObject(float row, float col, Glyph what) {
     rewriteQuadrantCode(g);
 }
 
-void GameFixture::placeShip(float row, float col) {
-    GameState& g = game;
+void placeShip(GameState& g, float row, float col) {
     for (int r = 1; r <= 8; ++r)
         for (int c = 1; c <= 8; ++c)
             if (g.sectorMap(r, c) == glyph::enterprise)
