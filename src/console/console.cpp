@@ -128,10 +128,6 @@ void Console::redrawScreen() {
     output_.redraw(screen_.cells(), screen_.row(), screen_.col());
 }
 
-float floorOf(float x) {
-    return std::floor(x);
-}
-
 int toIndex(float x) {
     // Halves go to the even neighbour (written out, so the program needs no math library).
     const float below = std::floor(x);

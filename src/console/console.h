@@ -115,8 +115,6 @@ class Console final : private LineEditorHost {
     RandomGenerator random_;
 };
 
-// Number conversions shared by every Part.
-float floorOf(float x);
 // Nearest whole number, halves to the even neighbour.
 int toIndex(float x);
 // Letters a to z become A to Z; every other byte is kept.

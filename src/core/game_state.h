@@ -107,7 +107,6 @@ struct GameState {
     float cruiserPresent = 0;
     float cruiserRow = 0, cruiserCol = 0;
     float cruiserShields = 0;
-    ImpactSource impactSource = ImpactSource::DoomsdayMachine;
     MissionStatistics statistics;
 
     // The quadrant whose SectorMap is loaded, as it was entered. Galaxy entries are

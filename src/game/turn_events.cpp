@@ -18,10 +18,7 @@ namespace {
 }
 
 void doomsdayRoll(Game& g) {
-    if (g.io.nextFraction() <= 0.05f) {
-        g.impactSource = ImpactSource::DoomsdayMachine;
-        doomsdayPassage(g);
-    }
+    if (g.io.nextFraction() <= 0.05f) doomsdayPassage(g);
 }
 
 }  // namespace
