@@ -339,7 +339,8 @@ std::string eventLine(const JournalEvent& event) {
         case JournalEvent::Kind::Outcome:
             break;
     }
-    std::string line = "outcome " + outcomeText(event.outcome);
+    // An outcome read keeps its words, so that it is written back as it was read.
+    std::string line = "outcome " + (event.text.empty() ? outcomeText(event.outcome) : event.text);
     if (event.check != 0) line += " check " + checkText(event.check);
     return line + "\n";
 }
