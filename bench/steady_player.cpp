@@ -12,13 +12,13 @@ class TypingRecorder final : public InputDevice {
   public:
     explicit TypingRecorder(InputDevice& player) : player_(player) {}
 
-    KeyPoll pollKey(LineEditorHost& host) override {
-        const KeyPoll key = player_.pollKey(host);
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
+        const KeyPoll key = player_.pollKey(host, question);
         if (key == KeyPoll::Key) typed += 'k';
         return key;
     }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
-        std::optional<std::string> line = player_.readLine(host);
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
+        std::optional<std::string> line = player_.readLine(host, question);
         if (line) typed += *line + '\n';
         return line;
     }

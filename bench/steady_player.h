@@ -17,11 +17,11 @@ class SteadyPlayer final : public InputDevice {
   public:
     SteadyPlayer(const Console& io, int commands) : io_(io), commandsLeft_(commands) {}
 
-    KeyPoll pollKey(LineEditorHost&) override {
+    KeyPoll pollKey(LineEditorHost&, const Question&) override {
         return commandsLeft_ > 0 ? KeyPoll::Key : KeyPoll::End;
     }
 
-    std::optional<std::string> readLine(LineEditorHost&) override {
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override {
         if (++answers_ > 100 * 10000) return std::nullopt;  // a stuck question ends the run
         const Screen& screen = io_.screen();
         const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);

@@ -70,15 +70,17 @@ extern "C" void tellJournalNotice() {
 class WaitedTitle final : public quirdal::InputDevice {
   public:
     WaitedTitle(quirdal::InputDevice& device, long polls) : device_(device), polls_(polls) {}
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host) override {
+    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host,
+                             const quirdal::Question& question) override {
         if (polls_ > 0) {
             --polls_;
             return quirdal::KeyPoll::None;
         }
-        return device_.pollKey(host);
+        return device_.pollKey(host, question);
     }
-    std::optional<std::string> readLine(quirdal::LineEditorHost& host) override {
-        return device_.readLine(host);
+    std::optional<std::string> readLine(quirdal::LineEditorHost& host,
+                                        const quirdal::Question& question) override {
+        return device_.readLine(host, question);
     }
     bool echoesWhileTyping() const override { return device_.echoesWhileTyping(); }
     bool flushesBeforeWaiting() const override {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace quirdal {
+#include "console/question.h"
 
-class Console;
+namespace quirdal {
 
 // One character cell of the screen: a code page 437 byte in its colours.
 struct Cell {
@@ -77,9 +77,6 @@ class LineEditorHost {
     virtual void ringBell() = 0;
     virtual void redrawScreen() = 0;
     virtual void flushOutput() = 0;
-    // The console behind the host, for a device that keeps a record of the voyage and checks
-    // it against what the player saw; nullptr when there is none.
-    virtual const Console* console() const { return nullptr; }
 };
 
 // How a mission ended, with the figures of its summary. Dead in space is its own ending,
@@ -101,9 +98,9 @@ class InputDevice {
   public:
     virtual ~InputDevice() = default;
     // The key test: None when no key waits, Key when one was taken, End at end of input.
-    virtual KeyPoll pollKey(LineEditorHost& host) = 0;
+    virtual KeyPoll pollKey(LineEditorHost& host, const Question& question) = 0;
     // One answer line as code page 437 bytes, without its line end; nullopt at end of input.
-    virtual std::optional<std::string> readLine(LineEditorHost& host) = 0;
+    virtual std::optional<std::string> readLine(LineEditorHost& host, const Question& question) = 0;
     // True when readLine itself shows the typed characters through the host.
     virtual bool echoesWhileTyping() const { return false; }
     // True when the device has the host flush the output itself, just before it would wait

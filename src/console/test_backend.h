@@ -57,8 +57,8 @@ class ScriptedInput final : public InputDevice {
     // Every outcome the mission's end reported, in order.
     const std::vector<MissionOutcome>& outcomes() const { return outcomes_; }
 
-    KeyPoll pollKey(LineEditorHost&) override;
-    std::optional<std::string> readLine(LineEditorHost&) override;
+    KeyPoll pollKey(LineEditorHost&, const Question&) override;
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override;
     void missionEnded(const MissionOutcome& outcome) override { outcomes_.push_back(outcome); }
 
   private:
@@ -73,9 +73,11 @@ class ScriptedInput final : public InputDevice {
 class ForwardingInput final : public InputDevice {
   public:
     InputDevice* target = nullptr;
-    KeyPoll pollKey(LineEditorHost& host) override { return target->pollKey(host); }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
-        return target->readLine(host);
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
+        return target->pollKey(host, question);
+    }
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
+        return target->readLine(host, question);
     }
     bool echoesWhileTyping() const override { return target->echoesWhileTyping(); }
     bool flushesBeforeWaiting() const override { return target->flushesBeforeWaiting(); }

@@ -103,7 +103,8 @@ void missionSummary(Game& g) {
     io.endLine();
     io.normalColours();
     for (;;) {
-        const std::string answer = toUpper(io.textInput("Another voyage? (yes/no) "));
+        const std::string answer =
+            toUpper(io.textInput(QuestionKind::AnotherVoyage, "Another voyage? (yes/no) "));
         if (answer == "YES") throw NewVoyage{};
         if (answer == "NO") goodbye(g);
     }

@@ -6,7 +6,7 @@
 #include "console/cp437.h"
 #include "console/input_rules.h"
 #include "console/number_format.h"
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -114,20 +114,14 @@ bool readAnswerText(std::string_view utf8, std::string& text) {
     return true;
 }
 
-std::string_view questionWord(JournalEvent::Question question) {
-    switch (question) {
-        case JournalEvent::Question::Skill:
-            return "skill";
-        case JournalEvent::Question::Command:
-            return "command";
-        case JournalEvent::Question::Other:
-            break;
-    }
+std::string_view questionWord(std::optional<QuestionKind> question) {
+    if (question == QuestionKind::Skill || question == QuestionKind::Command)
+        return questionName(*question);
     return "answer";
 }
 
 // "answer CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
-JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, int line) {
+JournalEvent readAnswer(std::optional<QuestionKind> question, std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Answer;
     event.question = question;
@@ -155,6 +149,7 @@ JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, 
 JournalEvent readKey(std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Key;
+    event.question = QuestionKind::TitleKey;
     event.line = line;
     const auto [polls, afterPolls] = splitWord(rest);
     const auto [check, time] = splitWord(afterPolls);
@@ -233,8 +228,7 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
     const auto [word, rest] = splitWord(text);
     if (skim_ && (word == "command" || word == "answer")) {
         event.kind = JournalEvent::Kind::Answer;
-        event.question =
-            word == "command" ? JournalEvent::Question::Command : JournalEvent::Question::Other;
+        event.question = word == "command" ? std::optional(QuestionKind::Command) : std::nullopt;
         event.line = line_;
         if (!readCheck(rest.substr(0, std::min(rest.find_first_of("/ "), rest.size())),
                        event.check))
@@ -247,11 +241,11 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
     if (word == "key") {
         event = readKey(rest, line_);
     } else if (word == "answer") {
-        event = readAnswer(JournalEvent::Question::Other, rest, line_);
+        event = readAnswer(std::nullopt, rest, line_);
     } else if (word == "command") {
-        event = readAnswer(JournalEvent::Question::Command, rest, line_);
+        event = readAnswer(QuestionKind::Command, rest, line_);
     } else if (word == "skill") {
-        event = readAnswer(JournalEvent::Question::Skill, rest, line_);
+        event = readAnswer(QuestionKind::Skill, rest, line_);
     } else if (word == "outcome") {
         event = readOutcome(rest, line_);
         if (event.check != 0 && event.check != outcomeCheck(lastCheck_, outcomeText(event.outcome)))

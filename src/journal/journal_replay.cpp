@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -46,18 +46,16 @@ bool JournalReplay::usedUp(LineEditorHost& host) {
     return true;
 }
 
-JournalEvent JournalReplay::expect(JournalEvent::Kind kind, LineEditorHost& host) {
+JournalEvent JournalReplay::expect(JournalEvent::Kind kind, const Question& question) {
     JournalEvent event = *events_.current();
     if (event.kind != kind) {
         diverge(event, "the game asks for " + std::string(kindName(kind)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
     }
-    if (const Console* io = host.console()) {
-        std::uint32_t check = voyageCheck(*io);
-        if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
-        if (check != event.check)
-            diverge(event, "the game stands elsewhere than when the journal was written");
-    }
+    std::uint32_t check = question.check();
+    if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
+    if (check != event.check)
+        diverge(event, "the game stands elsewhere than when the journal was written");
     return event;
 }
 
@@ -78,8 +76,8 @@ void JournalReplay::wait(int milliseconds) {
     }
 }
 
-KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
-    if (usedUp(host)) return next_ ? next_->pollKey(host) : KeyPoll::End;
+KeyPoll JournalReplay::pollKey(LineEditorHost& host, const Question& question) {
+    if (usedUp(host)) return next_ ? next_->pollKey(host, question) : KeyPoll::End;
     const JournalEvent& key = *events_.current();
     if (key.kind == JournalEvent::Kind::Key && pollsGiven_ < key.polls) {
         ++pollsGiven_;
@@ -88,17 +86,17 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
         if (pollsGiven_ % every == 0) wait(keyPollMilliseconds);
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
-    lastCheck_ = expect(JournalEvent::Kind::Key, host).check;
+    lastCheck_ = expect(JournalEvent::Kind::Key, question).check;
     host_ = &host;
     taken();
     pollsGiven_ = 0;
     return KeyPoll::Key;
 }
 
-std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
+std::optional<std::string> JournalReplay::readLine(LineEditorHost& host, const Question& question) {
     if (!usedUp(host)) wait(beatMilliseconds);
-    if (usedUp(host)) return next_ ? next_->readLine(host) : std::nullopt;
-    JournalEvent answer = expect(JournalEvent::Kind::Answer, host);
+    if (usedUp(host)) return next_ ? next_->readLine(host, question) : std::nullopt;
+    JournalEvent answer = expect(JournalEvent::Kind::Answer, question);
     lastCheck_ = answer.check;
     host_ = &host;
     taken();

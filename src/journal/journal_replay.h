@@ -49,8 +49,8 @@ class JournalReplay final : public InputDevice {
     // The check of the last key or answer given: an outcome written after them follows it.
     std::uint32_t lastCheck() const { return lastCheck_; }
 
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
     bool echoesWhileTyping() const override;
     bool flushesBeforeWaiting() const override;
     void missionEnded(const MissionOutcome& outcome) override;
@@ -63,7 +63,7 @@ class JournalReplay final : public InputDevice {
 
   private:
     bool usedUp(LineEditorHost& host);
-    JournalEvent expect(JournalEvent::Kind kind, LineEditorHost& host);
+    JournalEvent expect(JournalEvent::Kind kind, const Question& question);
     void taken();
     void showTheEnd();
     void type(const JournalEvent& answer, LineEditorHost& host);

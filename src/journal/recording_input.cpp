@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "console/console.h"
 #include "console/input_rules.h"
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -36,7 +35,6 @@ class TypingHost final : public LineEditorHost {
         writer_.commit();
         host_.flushOutput();
     }
-    const Console* console() const override { return host_.console(); }
     const std::string& shown() const { return shown_; }
     std::size_t reach() const { return reach_; }
 
@@ -47,22 +45,6 @@ class TypingHost final : public LineEditorHost {
     std::size_t length_ = 0;
     std::size_t reach_ = 0;
 };
-
-std::uint32_t checkOf(const LineEditorHost& host) {
-    const Console* io = host.console();
-    return io ? voyageCheck(*io) : 0;
-}
-
-// The prompt the cursor stands after, read off the screen as the player sees it.
-JournalEvent::Question questionAsked(const LineEditorHost& host) {
-    const Console* io = host.console();
-    if (!io) return JournalEvent::Question::Other;
-    const Screen& screen = io->screen();
-    const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);
-    if (asked == "Command? ") return JournalEvent::Question::Command;
-    if (asked == "Skill? (B/A/E) ? ") return JournalEvent::Question::Skill;
-    return JournalEvent::Question::Other;
-}
 
 }  // namespace
 
@@ -76,16 +58,17 @@ void JournalRecorder::record(const JournalEvent& event) {
     if (!live_ || !live_->flushesBeforeWaiting()) writer_.commit();
 }
 
-KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
+KeyPoll JournalRecorder::pollKey(LineEditorHost& host, const Question& question) {
     TypingHost typing(host, writer_);
-    const KeyPoll poll = live_ ? live_->pollKey(typing) : KeyPoll::End;
+    const KeyPoll poll = live_ ? live_->pollKey(typing, question) : KeyPoll::End;
     if (poll == KeyPoll::None) {
         ++emptyPolls_;
     } else if (poll == KeyPoll::Key) {
         JournalEvent key;
         key.kind = JournalEvent::Kind::Key;
         key.polls = emptyPolls_;
-        key.check = checkOf(host);
+        key.check = question.check();
+        key.question = question.kind();
         key.time = std::time(nullptr);
         record(key);
         emptyPolls_ = 0;
@@ -93,13 +76,15 @@ KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
     return poll;
 }
 
-std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host) {
+std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host,
+                                                     const Question& question) {
+    // Where the voyage stood as it asked: the typing changes the screen.
     JournalEvent answer;
     answer.kind = JournalEvent::Kind::Answer;
-    answer.check = checkOf(host);
-    answer.question = questionAsked(host);
+    answer.check = question.check();
+    answer.question = question.kind();
     TypingHost typing(host, writer_);
-    std::optional<std::string> line = live_ ? live_->readLine(typing) : std::nullopt;
+    std::optional<std::string> line = live_ ? live_->readLine(typing, question) : std::nullopt;
     if (line && live_->echoesWhileTyping() && typing.shown().size() > longestKeptAnswer) {
         writer_.giveUp("an answer of more than " + std::to_string(longestKeptAnswer) +
                        " characters cannot be kept");

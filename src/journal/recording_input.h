@@ -22,8 +22,8 @@ class JournalRecorder final : public InputDevice {
     // voyage's replay, asked when the first outcome comes.
     void follows(std::function<std::uint32_t()> earlier) { earlier_ = std::move(earlier); }
 
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
     bool echoesWhileTyping() const override { return live_ && live_->echoesWhileTyping(); }
     bool flushesBeforeWaiting() const override { return live_ && live_->flushesBeforeWaiting(); }
     void missionEnded(const MissionOutcome& outcome) override;

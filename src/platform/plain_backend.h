@@ -27,8 +27,8 @@ class PlainFileOutput final : public PlainOutput {
 class StreamInput final : public InputDevice {
   public:
     explicit StreamInput(int fd) : fd_(fd) {}
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
     bool echoesWhileTyping() const override { return true; }
     // The output is flushed only when the next answer has still to be read: a script's
     // answers already in the buffer need no prompt written first.
