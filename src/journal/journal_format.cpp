@@ -114,13 +114,22 @@ bool readAnswerText(std::string_view utf8, std::string& text) {
     return true;
 }
 
+// An answer's record is named by the kind of question it answered; "answer" is one whose
+// kind the journal does not say (journals written before kinds were kept: any kind).
 std::string_view questionWord(std::optional<QuestionKind> question) {
-    if (question == QuestionKind::Skill || question == QuestionKind::Command)
-        return questionName(*question);
-    return "answer";
+    return question ? questionName(*question) : "answer";
 }
 
-// "answer CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
+// True when `word` names an answer's record, with the kind it names. The title's key is a
+// key record, never an answer.
+bool answerWord(std::string_view word, std::optional<QuestionKind>& kind) {
+    kind.reset();
+    if (word == "answer") return true;
+    kind = questionKindNamed(word);
+    return kind && *kind != QuestionKind::TitleKey;
+}
+
+// "KIND CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
 JournalEvent readAnswer(std::optional<QuestionKind> question, std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Answer;
@@ -226,9 +235,11 @@ JournalLineReader::Held JournalLineReader::read(std::string_view text, JournalEv
 JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, JournalEvent& event) {
     if (ended_) refuse(line_, "a record after the end");
     const auto [word, rest] = splitWord(text);
-    if (skim_ && (word == "command" || word == "answer")) {
+    std::optional<QuestionKind> asked;
+    const bool answer = answerWord(word, asked);
+    if (skim_ && answer && asked != QuestionKind::Skill) {
         event.kind = JournalEvent::Kind::Answer;
-        event.question = word == "command" ? std::optional(QuestionKind::Command) : std::nullopt;
+        event.question = asked;
         event.line = line_;
         if (!readCheck(rest.substr(0, std::min(rest.find_first_of("/ "), rest.size())),
                        event.check))
@@ -240,12 +251,8 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         if (isControlCharacter(c)) refuse(line_, "a control character");
     if (word == "key") {
         event = readKey(rest, line_);
-    } else if (word == "answer") {
-        event = readAnswer(std::nullopt, rest, line_);
-    } else if (word == "command") {
-        event = readAnswer(QuestionKind::Command, rest, line_);
-    } else if (word == "skill") {
-        event = readAnswer(QuestionKind::Skill, rest, line_);
+    } else if (answer) {
+        event = readAnswer(asked, rest, line_);
     } else if (word == "outcome") {
         event = readOutcome(rest, line_);
         if (event.check != 0 && event.check != outcomeCheck(lastCheck_, outcomeText(event.outcome)))

@@ -31,8 +31,8 @@ struct JournalEvent {
     std::uint32_t check = 0;
     // Key: when the key was pressed, the start of a mission.
     std::time_t time = 0;
-    // Key and Answer: the kind of question the event met; none for an answer the journal
-    // does not say the kind of.
+    // Key and Answer: the kind of question the event met (a key is the title's); none for an
+    // answer the journal does not say the kind of (it was written before kinds were kept).
     std::optional<QuestionKind> question;
     // Answer: the line as the player saw it typed (code page 437, no control characters): the
     // answer the game received, or for a line longer than any answer, the whole of it.

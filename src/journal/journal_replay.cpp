@@ -52,6 +52,12 @@ JournalEvent JournalReplay::expect(JournalEvent::Kind kind, const Question& ques
         diverge(event, "the game asks for " + std::string(kindName(kind)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
     }
+    // A journal that does not say what its answer answered (an older one) stands on its check.
+    if (event.question && *event.question != question.kind()) {
+        diverge(event, "the game asks " + std::string(question.name()) +
+                           " where the journal answers " +
+                           std::string(questionName(*event.question)));
+    }
     std::uint32_t check = question.check();
     if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
     if (check != event.check)

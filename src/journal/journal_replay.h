@@ -25,8 +25,9 @@ class ReplayPace {
     virtual Control wait(int milliseconds) = 0;
 };
 
-// Gives the game the input a journal kept, and checks at each question that the game stands
-// where it stood when the journal was written (JournalDiverged otherwise). Once the journal
+// Gives the game the input a journal kept, and checks at each question that the game asks
+// what the journal answers, standing where it stood when the journal was written
+// (JournalDiverged otherwise). Once the journal
 // is used up, `handOver` runs once, at the next question, and the voyage goes on with `next`
 // (nullptr: the input ends there).
 class JournalReplay final : public InputDevice {

@@ -32,13 +32,15 @@ TEST(JournalFormat, EveryRecordReadsBackAsItWasWritten) {
     outcome.outcome = {MissionEnding::DeadInSpace, 9, 12, 0.5f, 0.125f, -80};
     const JournalEvent events[] = {
         key,
+        // An answer whose kind the journal does not say, as journals did before kinds.
         answer(std::nullopt, ""),
         answer(QuestionKind::Skill, " e "),
         answer(QuestionKind::Command, "S"),
         // Blanks, quotes, commas and code page 437 letters are kept as the game got them.
-        answer(std::nullopt, "  \"3, 4\"  d\x82j\x85 "),
+        answer(QuestionKind::CalculatorStart, "  \"3, 4\"  d\x82j\x85 "),
         // A line typed to 90 characters and taken back to two.
-        answer(std::nullopt, "12", 90),
+        answer(QuestionKind::WarpFactor, "12", 90),
+        answer(QuestionKind::AnotherVoyage, "yes"),
         outcome,
     };
     std::string text = header;
@@ -76,6 +78,7 @@ TEST(JournalFormat, LinesAreWrittenForAPersonToRead) {
     key.time = 0;
     EXPECT_EQ(eventLine(key), "key 3 000000ab 1970-01-01T00:00:00Z\n");
     EXPECT_EQ(eventLine(answer(QuestionKind::Command, "M")), "command 0badf00d M\n");
+    EXPECT_EQ(eventLine(answer(QuestionKind::TorpedoCourse, "4")), "torpedo-course 0badf00d 4\n");
     EXPECT_EQ(eventLine(answer(std::nullopt, "d\x82j\x85")),
               "answer 0badf00d d\xc3\xa9j\xc3\xa0\n");
     EXPECT_EQ(eventLine(answer(std::nullopt, "", 80)), "answer 0badf00d/80 \n");
@@ -122,6 +125,9 @@ TEST(JournalFormat, AnythingElseIsRefusedWithItsLine) {
          "line 3: the header needs the start"},
         {header + "keys 3 0badf00d 2026-05-01T12:34:56Z\n", "line 5: no such record 'keys'"},
         {header + "\n", "line 5: no such record ''"},
+        // The title's key is a key's record, never an answer's.
+        {header + "title-key 0badf00d k\n", "line 5: no such record 'title-key'"},
+        {header + "Course 0badf00d 4\n", "line 5: no such record 'Course'"},
         {header + "command 0badf00d S\r\n", "line 5: a control character"},
         {header + "answer 0badf00d a\tb\n", "line 5: a control character"},
         {header + "command 0BADF00D S\n", "line 5: an answer without its check"},

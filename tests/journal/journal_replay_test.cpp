@@ -42,7 +42,7 @@ TEST_F(JournalReplayTest, TheJournalKeepsEveryInputEventInOrder) {
         EXPECT_EQ(journal.events[1 + i].kind, JournalEvent::Kind::Answer);
         EXPECT_EQ(journal.events[1 + i].text, voyageAnswers[i]);
     }
-    EXPECT_EQ(journal.events[1].question, std::nullopt);
+    EXPECT_EQ(journal.events[1].question, QuestionKind::InstructionsOffer);
     EXPECT_EQ(journal.events[2].question, QuestionKind::Skill);
     EXPECT_EQ(journal.events[3].question, QuestionKind::Command);
     // Each answer at a "Command? " prompt is a command, and no other.
