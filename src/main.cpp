@@ -82,9 +82,12 @@ class WaitedTitle final : public quirdal::InputDevice {
                                         const quirdal::Question& question) override {
         return device_.readLine(host, question);
     }
-    bool echoesWhileTyping() const override { return device_.echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override {
-        return polls_ > 0 || device_.flushesBeforeWaiting();
+    // The waits it answers itself need no output flushed: the screen is brought up to date
+    // once the device is asked.
+    quirdal::InputTraits traits() const override {
+        quirdal::InputTraits traits = device_.traits();
+        traits.flushesBeforeWaiting = traits.flushesBeforeWaiting || polls_ > 0;
+        return traits;
     }
     void missionEnded(const quirdal::MissionOutcome& outcome) override {
         device_.missionEnded(outcome);

@@ -35,15 +35,21 @@ void Console::tabTo(int col) {
     }
 }
 
+void Console::awaitInput() {
+    if (!input_.traits().flushesBeforeWaiting) flush();
+}
+
 std::string Console::readAnswer(QuestionKind kind) {
-    if (!input_.flushesBeforeWaiting()) flush();
+    awaitInput();
     std::optional<std::string> line = input_.readLine(*this, question(kind));
     if (!line) {
         // The goodbye that follows writes this line end with its own text.
         if (screen_.col() != 1) endLine();
         throw EndOfInput{};
     }
-    if (!input_.echoesWhileTyping()) printText(removeControlCharacters(*line));
+    // Asked after the read: the device that answered may be another than the one asked (a
+    // replay used up gives way to the keyboard).
+    if (!input_.traits().echoesWhileTyping) printText(removeControlCharacters(*line));
     endLine();
     return *line;
 }
@@ -79,7 +85,7 @@ std::pair<float, float> Console::numberPairInput(QuestionKind kind, std::string_
 }
 
 bool Console::keyWaiting(QuestionKind kind) {
-    if (!input_.flushesBeforeWaiting()) flush();
+    awaitInput();
     switch (input_.pollKey(*this, question(kind))) {
         case KeyPoll::None:
             return false;

@@ -96,6 +96,8 @@ class Console final : private LineEditorHost {
     void reportOutcome(const MissionOutcome& outcome) { input_.missionEnded(outcome); }
 
   private:
+    // Everything shown reaches the player before a wait, unless the device flushes itself.
+    void awaitInput();
     std::string readAnswer(QuestionKind kind);
     Question question(QuestionKind kind) const { return Question(kind, screen_, random_); }
     void showBeforeDelay() { output_.showBeforeDelay(screen_.row(), screen_.col()); }

@@ -94,6 +94,16 @@ struct MissionOutcome {
 
 enum class KeyPoll { None, Key, End };
 
+// How an input device takes its input, for the console to show and flush around it.
+struct InputTraits {
+    // readLine itself shows the typed characters through the host.
+    bool echoesWhileTyping = false;
+    // The device has the host flush the output itself, just before it would wait for more
+    // input; the console then leaves answers already read to be taken without a write
+    // between them, so a script's transcript goes out in large pieces.
+    bool flushesBeforeWaiting = false;
+};
+
 class InputDevice {
   public:
     virtual ~InputDevice() = default;
@@ -101,12 +111,9 @@ class InputDevice {
     virtual KeyPoll pollKey(LineEditorHost& host, const Question& question) = 0;
     // One answer line as code page 437 bytes, without its line end; nullopt at end of input.
     virtual std::optional<std::string> readLine(LineEditorHost& host, const Question& question) = 0;
-    // True when readLine itself shows the typed characters through the host.
-    virtual bool echoesWhileTyping() const { return false; }
-    // True when the device has the host flush the output itself, just before it would wait
-    // for more input; the console then leaves answers already read to be taken without a
-    // write between them, so a script's transcript goes out in large pieces.
-    virtual bool flushesBeforeWaiting() const { return false; }
+    // How the device takes input now. One that gives way to another (a replay handing over
+    // to the keyboard) says so of the other once it has.
+    virtual InputTraits traits() const { return {}; }
     // A mission ended. The input is where a record of the voyage is kept, so the outcome
     // goes where the answers go.
     virtual void missionEnded(const MissionOutcome& outcome) { (void)outcome; }

@@ -79,8 +79,7 @@ class ForwardingInput final : public InputDevice {
     std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
         return target->readLine(host, question);
     }
-    bool echoesWhileTyping() const override { return target->echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override { return target->flushesBeforeWaiting(); }
+    InputTraits traits() const override { return target->traits(); }
     void missionEnded(const MissionOutcome& outcome) override { target->missionEnded(outcome); }
 };
 

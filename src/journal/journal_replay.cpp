@@ -138,15 +138,11 @@ void JournalReplay::type(const JournalEvent& answer, LineEditorHost& host) {
         host.eraseLast();
 }
 
-bool JournalReplay::echoesWhileTyping() const {
-    if (handedOver_) return next_ && next_->echoesWhileTyping();
-    return true;
-}
-
-// The journal's own answers are shown as the console flushes; the live input after it may
-// flush for itself.
-bool JournalReplay::flushesBeforeWaiting() const {
-    return handedOver_ && next_ && next_->flushesBeforeWaiting();
+// The journal's own answers are typed through the host and shown as the console flushes;
+// the live input after it is what it is.
+InputTraits JournalReplay::traits() const {
+    if (handedOver_) return next_ ? next_->traits() : InputTraits{};
+    return {.echoesWhileTyping = true, .flushesBeforeWaiting = false};
 }
 
 // The outcome is the game's own: the journal's must say the same, figures and all.

@@ -52,8 +52,7 @@ class JournalReplay final : public InputDevice {
 
     KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
     std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
-    bool echoesWhileTyping() const override;
-    bool flushesBeforeWaiting() const override;
+    InputTraits traits() const override;
     void missionEnded(const MissionOutcome& outcome) override;
 
     static constexpr int beatMilliseconds = 600;

@@ -55,7 +55,7 @@ void JournalRecorder::record(const JournalEvent& event) {
         recorded_ = true;
     }
     // A device that does not say when it waits is a keyboard: each event on disk at once.
-    if (!live_ || !live_->flushesBeforeWaiting()) writer_.commit();
+    if (!traits().flushesBeforeWaiting) writer_.commit();
 }
 
 KeyPoll JournalRecorder::pollKey(LineEditorHost& host, const Question& question) {
@@ -85,14 +85,15 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host,
     answer.question = question.kind();
     TypingHost typing(host, writer_);
     std::optional<std::string> line = live_ ? live_->readLine(typing, question) : std::nullopt;
-    if (line && live_->echoesWhileTyping() && typing.shown().size() > longestKeptAnswer) {
+    const bool echoed = traits().echoesWhileTyping;
+    if (line && echoed && typing.shown().size() > longestKeptAnswer) {
         writer_.giveUp("an answer of more than " + std::to_string(longestKeptAnswer) +
                        " characters cannot be kept");
     } else if (line) {
         // What the player saw typed: the echo of a device that shows the line as it comes
         // (the line editor, or a stream's whole line however long), otherwise the line the
         // console then shows.
-        answer.text = live_->echoesWhileTyping() ? typing.shown() : removeControlCharacters(*line);
+        answer.text = echoed ? typing.shown() : removeControlCharacters(*line);
         answer.reach = std::max(typing.reach(), answer.text.size());
         answer.check = answerCheck(answer.check, answer.text, answer.reach);
         record(answer);

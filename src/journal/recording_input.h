@@ -24,8 +24,7 @@ class JournalRecorder final : public InputDevice {
 
     KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
     std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
-    bool echoesWhileTyping() const override { return live_ && live_->echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override { return live_ && live_->flushesBeforeWaiting(); }
+    InputTraits traits() const override { return live_ ? live_->traits() : InputTraits{}; }
     void missionEnded(const MissionOutcome& outcome) override;
 
   private:

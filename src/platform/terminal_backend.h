@@ -97,7 +97,9 @@ class TerminalInput final : public InputDevice {
     // for the key: every pass of the title would be a line of its own there.
     KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
     std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
-    bool echoesWhileTyping() const override { return output_ == Output::GameScreen; }
+    InputTraits traits() const override {
+        return {.echoesWhileTyping = output_ == Output::GameScreen};
+    }
 
     static constexpr int keyPollMilliseconds = 30;
     // How long the rest of an escape sequence may take to arrive before what came is

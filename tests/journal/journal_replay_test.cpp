@@ -182,7 +182,7 @@ class TypingInput final : public InputDevice {
             host.eraseLast();
         return answer.typed.substr(0, answer.typed.size() - answer.takenBack);
     }
-    bool echoesWhileTyping() const override { return true; }
+    InputTraits traits() const override { return {.echoesWhileTyping = true}; }
     const Console* console = nullptr;  // the game's, whose screen shows where it asks
     std::vector<int> rowsAsked;
 
