@@ -18,9 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int playGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+int playGame(quirdal::OutputDevice& output, quirdal::InputDevice& input,
+             quirdal::VoyageObserver* observer) {
     quirdal::Console console(output, input);
-    quirdal::Game game(console);
+    quirdal::Game game(console, observer);
     return quirdal::runProgram(game);
 }
 
@@ -67,7 +68,7 @@ std::string thousandAnswers(const Scratch& scratch) {
             input.addLine(commands[i % 5]);
         quirdal::JournalRecorder recorder(writer, &input);
         quirdal::OutputGate nowhere;
-        playGame(nowhere, recorder);
+        playGame(nowhere, recorder, &recorder);
     }
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -84,7 +85,7 @@ void resumeThousandAnswers(benchmark::State& state) {
         quirdal::verifyJournal(journal, playGame);
         quirdal::OutputGate nowhere;
         quirdal::JournalReplay replay(journal, nullptr);
-        benchmark::DoNotOptimize(playGame(nowhere, replay));
+        benchmark::DoNotOptimize(playGame(nowhere, replay, &replay));
         answers = 0;
         for (const quirdal::JournalEvent& event : journal.events)
             answers += event.kind == quirdal::JournalEvent::Kind::Answer;

@@ -46,9 +46,11 @@ std::string dataDirectory() {
     return QUIRDAL_INSTALLED_DATADIR;
 }
 
-int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+// The voyage's observer is its journal, when one is kept.
+int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input,
+            quirdal::VoyageObserver* observer) {
     quirdal::Console console(output, input);
-    quirdal::Game game(console);
+    quirdal::Game game(console, observer);
     game.dataDirectory = dataDirectory();
     return quirdal::runProgram(game);
 }
@@ -89,9 +91,6 @@ class WaitedTitle final : public quirdal::InputDevice {
         traits.flushesBeforeWaiting = traits.flushesBeforeWaiting || polls_ > 0;
         return traits;
     }
-    void missionEnded(const quirdal::MissionOutcome& outcome) override {
-        device_.missionEnded(outcome);
-    }
 
   private:
     quirdal::InputDevice& device_;
@@ -102,7 +101,7 @@ long galaxyPolls = 0;
 
 int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& device) {
     WaitedTitle input(device, galaxyPolls);
-    if (!voyageJournal) return runGame(output, input);
+    if (!voyageJournal) return runGame(output, input, nullptr);
     return quirdal::playRecorded(*voyageJournal, runGame, output, input);
 }
 
@@ -463,7 +462,7 @@ void interruptedProgress(quirdal::VoyageEntry& entry) {
             entry.stardates = quirdal::journalNumber(playing->stardate - playing->startStardate);
         });
         quirdal::Console io(nowhere, replay);
-        quirdal::Game game(io);
+        quirdal::Game game(io, &replay);
         game.dataDirectory = dataDirectory();
         playing = &game;
         quirdal::runProgram(game);

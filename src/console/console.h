@@ -92,9 +92,6 @@ class Console final : private LineEditorHost {
     // wait for input on its own, and shows the screen before every tone and pause).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
-    // The mission's end tells whatever keeps a record of the voyage how it ended.
-    void reportOutcome(const MissionOutcome& outcome) { input_.missionEnded(outcome); }
-
   private:
     // Everything shown reaches the player before a wait, unless the device flushes itself.
     void awaitInput();

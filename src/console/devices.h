@@ -79,19 +79,6 @@ class LineEditorHost {
     virtual void flushOutput() = 0;
 };
 
-// How a mission ended, with the figures of its summary. Dead in space is its own ending,
-// whatever the summary printed after it.
-enum class MissionEnding { Victory, Destroyed, TimeOut, DeadInSpace, Abandoned };
-struct MissionOutcome {
-    MissionEnding ending = MissionEnding::Abandoned;
-    float skill = 0;
-    float klingonsDestroyed = 0;
-    float stardatesUsed = 0;
-    float rating = 0;
-    float score = 0;
-    bool operator==(const MissionOutcome&) const = default;
-};
-
 enum class KeyPoll { None, Key, End };
 
 // How an input device takes its input, for the console to show and flush around it.
@@ -114,9 +101,6 @@ class InputDevice {
     // How the device takes input now. One that gives way to another (a replay handing over
     // to the keyboard) says so of the other once it has.
     virtual InputTraits traits() const { return {}; }
-    // A mission ended. The input is where a record of the voyage is kept, so the outcome
-    // goes where the answers go.
-    virtual void missionEnded(const MissionOutcome& outcome) { (void)outcome; }
 };
 
 }  // namespace quirdal

@@ -54,16 +54,12 @@ class ScriptedInput final : public InputDevice {
     void addKey(int emptyPolls = 0) { keys_.push_back(emptyPolls); }
     std::size_t linesLeft() const { return lines_.size(); }
     int keyPolls() const { return keyPolls_; }
-    // Every outcome the mission's end reported, in order.
-    const std::vector<MissionOutcome>& outcomes() const { return outcomes_; }
 
     KeyPoll pollKey(LineEditorHost&, const Question&) override;
     std::optional<std::string> readLine(LineEditorHost&, const Question&) override;
-    void missionEnded(const MissionOutcome& outcome) override { outcomes_.push_back(outcome); }
 
   private:
     std::deque<std::string> lines_;
-    std::vector<MissionOutcome> outcomes_;
     std::deque<int> keys_;
     int keyPolls_ = 0;
 };
@@ -80,7 +76,6 @@ class ForwardingInput final : public InputDevice {
         return target->readLine(host, question);
     }
     InputTraits traits() const override { return target->traits(); }
-    void missionEnded(const MissionOutcome& outcome) override { target->missionEnded(outcome); }
 };
 
 }  // namespace quirdal

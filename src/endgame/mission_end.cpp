@@ -34,7 +34,7 @@ float efficiencyRating(const Game& g) {
 }
 
 [[noreturn]] void endMission(Game& g, MissionEnding ending) {
-    g.io.reportOutcome(missionOutcome(g, ending));
+    g.reportOutcome(missionOutcome(g, ending));
     missionSummary(g);
 }
 
@@ -75,7 +75,7 @@ void endVictory(Game& g) {
 }
 
 void abandonMission(Game& g) {
-    g.io.reportOutcome(missionOutcome(g, MissionEnding::Abandoned));
+    g.reportOutcome(missionOutcome(g, MissionEnding::Abandoned));
     goodbye(g);
 }
 

@@ -10,6 +10,7 @@
 
 #include "console/devices.h"
 #include "console/question.h"
+#include "core/voyage_observer.h"
 
 namespace quirdal {
 

@@ -26,11 +26,11 @@ std::string_view kindName(JournalEvent::Kind kind) {
 
 }  // namespace
 
-JournalReplay::JournalReplay(JournalEvents& events, InputDevice* next,
+JournalReplay::JournalReplay(JournalEvents& events, JournalRecorder* next,
                              std::function<void(LineEditorHost&)> handOver)
     : events_(events), next_(next), handOver_(std::move(handOver)) {}
 
-JournalReplay::JournalReplay(const Journal& journal, InputDevice* next,
+JournalReplay::JournalReplay(const Journal& journal, JournalRecorder* next,
                              std::function<void(LineEditorHost&)> handOver)
     : memory_(std::in_place, journal),
       events_(*memory_),

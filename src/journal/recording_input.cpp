@@ -108,7 +108,6 @@ void JournalRecorder::missionEnded(const MissionOutcome& outcome) {
     const std::uint32_t before = recorded_ || !earlier_ ? lastCheck_ : earlier_();
     event.check = outcomeCheck(before, outcomeText(outcome));
     record(event);
-    if (live_) live_->missionEnded(outcome);
 }
 
 }  // namespace quirdal

@@ -219,12 +219,18 @@ TEST_F(MissionEndTest, EachEndingReportsItsOutcomeOnce) {
         {"dead in space", endDeadInSpace, Ending::DeadInSpace},
         {"command E", [](Game& g) { commandPrompt(g); }, Ending::Abandoned},
     };
+    // What follows the voyage hears each outcome.
+    struct Outcomes final : VoyageObserver {
+        void missionEnded(const MissionOutcome& outcome) override { heard.push_back(outcome); }
+        std::vector<MissionOutcome> heard;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedInput script;
         RecordingOutput screen;
         Console console(screen, script);
-        Game g(console);
+        Outcomes outcomes;
+        Game g(console, &outcomes);
         static_cast<GameState&>(g) = game;
         g.skill = 3;
         g.stardate = 2504;
@@ -240,8 +246,8 @@ TEST_F(MissionEndTest, EachEndingReportsItsOutcomeOnce) {
         } catch (const ProgramExit&) {
             EXPECT_EQ(c.ending, Ending::Abandoned);
         }
-        ASSERT_EQ(script.outcomes().size(), 1u);
-        EXPECT_EQ(script.outcomes()[0], (MissionOutcome{c.ending, 3, 10, 4, 2.5f, 49}));
+        ASSERT_EQ(outcomes.heard.size(), 1u);
+        EXPECT_EQ(outcomes.heard[0], (MissionOutcome{c.ending, 3, 10, 4, 2.5f, 49}));
     }
 }
 

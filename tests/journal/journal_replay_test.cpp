@@ -209,10 +209,10 @@ TEST_F(JournalReplayTest, TypingTakenBackAcrossTheBottomRowReplaysToTheSameScree
         RecordingOutput output;
         playRecorded(
             writer,
-            [&](OutputDevice& screen, InputDevice& input) {
+            [&](OutputDevice& screen, InputDevice& input, VoyageObserver* observer) {
                 Console console(screen, input);
                 typing.console = &console;
-                Game game(console);
+                Game game(console, observer);
                 return runProgram(game);
             },
             output, typing);

@@ -105,9 +105,9 @@ class QuestionKinds : public ::testing::Test {
 
     // The game as main runs it, its instructions from the test's directory.
     PlayGame play() const {
-        return [this](OutputDevice& output, InputDevice& input) {
+        return [this](OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
             Console console(output, input);
-            Game game(console);
+            Game game(console, observer);
             game.dataDirectory = dir.path();
             return runProgram(game);
         };
