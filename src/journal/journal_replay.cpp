@@ -157,9 +157,12 @@ void JournalReplay::missionEnded(const MissionOutcome& outcome) {
         diverge(*event, "the mission ends (" + std::string(endingName(outcome.ending)) +
                             ") where the journal holds " + std::string(kindName(event->kind)));
     }
-    if (event->outcome != outcome)
-        diverge(*event, "the mission ends with other figures than the journal holds (" +
-                            outcomeText(outcome) + ")");
+    // Compared as the journal writes them: a figure is kept to seven digits, and one such
+    // as .3000488 stardates reads back as a float a little off the game's own.
+    const std::string figures = outcomeText(outcome);
+    if (outcomeText(event->outcome) != figures)
+        diverge(*event,
+                "the mission ends with other figures than the journal holds (" + figures + ")");
     taken();
 }
 
