@@ -139,7 +139,7 @@ void JournalReplay::type(const JournalEvent& answer, LineEditorHost& host) {
 }
 
 // The journal's own answers are typed through the host and shown as the console flushes;
-// the live input after it is what it is.
+// once the journal has handed over, the input that follows it says how it takes input.
 InputTraits JournalReplay::traits() const {
     if (handedOver_) return next_ ? next_->traits() : InputTraits{};
     return {.echoesWhileTyping = true, .flushesBeforeWaiting = false};

@@ -24,7 +24,7 @@ struct Asked {
 // command.
 using VoyageTable = std::vector<std::vector<Asked>>;
 
-// A dozen commands in an empty quadrant.
+// Eleven commands in a quadrant without Klingons.
 const VoyageTable quietVoyage = {
     {{"instructions-offer", "n"}, {"skill", "a"}},
     {{"command", "S"}},
