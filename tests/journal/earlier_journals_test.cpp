@@ -2,7 +2,6 @@
 // corpus's journals hold the checks and the record words of their day.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 
 #include "journal/journal_file.h"
@@ -12,22 +11,19 @@
 namespace quirdal::testing {
 namespace {
 
+// The voyages recorded for the fuzz corpus before answers were named by their kinds (the
+// corpus may gather any bytes besides).
 TEST(EarlierJournals, TheFuzzCorpusJournalsReplay) {
-    int withoutKinds = 0;
-    int read = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QUIRDAL_JOURNAL_CORPUS)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        const std::string bytes = readFile(entry.path().string());
-        withoutKinds += bytes.find("\nanswer ") != std::string::npos;
-        ++read;
+    for (const char* name : {"basic", "combat", "cut", "mixed", "terminal", "travel"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = readFile(std::string(QUIRDAL_JOURNAL_CORPUS) + "/" + name);
+        ASSERT_NE(bytes.find("\nanswer "), std::string::npos);
         try {
             verifyJournal(parseJournal(bytes), playGame);
         } catch (const JournalError& error) {
             ADD_FAILURE() << error.what();
         }
     }
-    EXPECT_GE(read, 5);
-    EXPECT_GE(withoutKinds, 4) << "journals written before answers were named by their kinds";
 }
 
 // A figure is kept to seven digits: a mission that idled 0.3 stardates from a start in the
