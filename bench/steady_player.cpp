@@ -19,13 +19,13 @@ class TypingRecorder final : public InputDevice {
   public:
     explicit TypingRecorder(InputDevice& player) : player_(player) {}
 
-    KeyPoll pollKey(LineEditorHost& host) override {
-        const KeyPoll key = player_.pollKey(host);
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
+        const KeyPoll key = player_.pollKey(host, question);
         if (key == KeyPoll::Key) typed += 'k';
         return key;
     }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
-        std::optional<std::string> line = player_.readLine(host);
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
+        std::optional<std::string> line = player_.readLine(host, question);
         if (line) typed += *line + '\n';
         return line;
     }
@@ -72,9 +72,9 @@ int fileHolding(const std::string& bytes) {
     return fd;
 }
 
-int playGame(OutputDevice& output, InputDevice& input) {
+int playGame(OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
     Console console(output, input);
-    Game game(console);
+    Game game(console, observer);
     return runProgram(game);
 }
 
@@ -91,7 +91,7 @@ int playScriptRecorded(int script, int sink, JournalWriter& journal, bool goodby
     StreamInput input(script);
     if (goodbye) return playRecorded(journal, playGame, output, input);
     JournalRecorder recorder(journal, &input);
-    const int status = playGame(output, recorder);
+    const int status = playGame(output, recorder, &recorder);
     journal.commit();
     return status;
 }

@@ -18,11 +18,11 @@ class SteadyPlayer final : public InputDevice {
   public:
     SteadyPlayer(const Console& io, int commands) : io_(io), commandsLeft_(commands) {}
 
-    KeyPoll pollKey(LineEditorHost&) override {
+    KeyPoll pollKey(LineEditorHost&, const Question&) override {
         return commandsLeft_ > 0 ? KeyPoll::Key : KeyPoll::End;
     }
 
-    std::optional<std::string> readLine(LineEditorHost&) override {
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override {
         if (++answers_ > 100 * 10000) return std::nullopt;  // a stuck question ends the run
         const Screen& screen = io_.screen();
         const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);
@@ -80,7 +80,7 @@ std::string steadyReplayScript(int commands);
 std::string steadyAnswers(int answers);
 
 // The game on these devices, as the program plays it; the exit status.
-int playGame(OutputDevice& output, InputDevice& input);
+int playGame(OutputDevice& output, InputDevice& input, VoyageObserver* observer = nullptr);
 
 // A descriptor holding the bytes, read from the start, as a script file piped in would be.
 int fileHolding(const std::string& bytes);

@@ -19,14 +19,15 @@ class BytesPlayer final : public quirdal::InputDevice {
     BytesPlayer(const quirdal::Game& game, std::string bytes)
         : game_(game), bytes_(std::move(bytes)) {}
 
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost&) override {
+    quirdal::KeyPoll pollKey(quirdal::LineEditorHost&, const quirdal::Question&) override {
         newVoyage_ = true;
         if (at_ >= bytes_.size()) return quirdal::KeyPoll::End;
         ++at_;
         return quirdal::KeyPoll::Key;
     }
 
-    std::optional<std::string> readLine(quirdal::LineEditorHost&) override {
+    std::optional<std::string> readLine(quirdal::LineEditorHost&,
+                                        const quirdal::Question&) override {
         if (at_ >= bytes_.size() || answers_ >= maxAnswers) return std::nullopt;
         ++answers_;
         const quirdal::Screen& screen = game_.io.screen();

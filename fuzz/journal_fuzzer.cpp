@@ -22,9 +22,10 @@ namespace {
 constexpr long mostPolls = 20000;
 constexpr std::size_t mostEvents = 3000;
 
-int playGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+int playGame(quirdal::OutputDevice& output, quirdal::InputDevice& input,
+             quirdal::VoyageObserver* observer) {
     quirdal::Console console(output, input);
-    quirdal::Game game(console);
+    quirdal::Game game(console, observer);
     return quirdal::runProgram(game);
 }
 

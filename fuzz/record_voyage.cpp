@@ -21,17 +21,19 @@ class RecordedPlayer final : public quirdal::InputDevice {
         : player_(game, seed, answers) {}
 
     // The fuzzer takes a key at once: the player's waits at the title are skipped.
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host) override {
+    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host,
+                             const quirdal::Question& question) override {
         quirdal::KeyPoll poll;
-        while ((poll = player_.pollKey(host)) == quirdal::KeyPoll::None) {
+        while ((poll = player_.pollKey(host, question)) == quirdal::KeyPoll::None) {
         }
         if (poll == quirdal::KeyPoll::Key) bytes += 'k';
         return poll;
     }
 
     // A line end inside an answer would be two answers to the fuzzer: it is left out here.
-    std::optional<std::string> readLine(quirdal::LineEditorHost& host) override {
-        auto line = player_.readLine(host);
+    std::optional<std::string> readLine(quirdal::LineEditorHost& host,
+                                        const quirdal::Question& question) override {
+        auto line = player_.readLine(host, question);
         if (!line) return line;
         std::erase(*line, '\n');
         bytes += *line + '\n';

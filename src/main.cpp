@@ -46,9 +46,11 @@ std::string dataDirectory() {
     return QUIRDAL_INSTALLED_DATADIR;
 }
 
-int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input) {
+// The voyage's observer is its journal, when one is kept.
+int runGame(quirdal::OutputDevice& output, quirdal::InputDevice& input,
+            quirdal::VoyageObserver* observer) {
     quirdal::Console console(output, input);
-    quirdal::Game game(console);
+    quirdal::Game game(console, observer);
     game.dataDirectory = dataDirectory();
     return quirdal::runProgram(game);
 }
@@ -70,22 +72,24 @@ extern "C" void tellJournalNotice() {
 class WaitedTitle final : public quirdal::InputDevice {
   public:
     WaitedTitle(quirdal::InputDevice& device, long polls) : device_(device), polls_(polls) {}
-    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host) override {
+    quirdal::KeyPoll pollKey(quirdal::LineEditorHost& host,
+                             const quirdal::Question& question) override {
         if (polls_ > 0) {
             --polls_;
             return quirdal::KeyPoll::None;
         }
-        return device_.pollKey(host);
+        return device_.pollKey(host, question);
     }
-    std::optional<std::string> readLine(quirdal::LineEditorHost& host) override {
-        return device_.readLine(host);
+    std::optional<std::string> readLine(quirdal::LineEditorHost& host,
+                                        const quirdal::Question& question) override {
+        return device_.readLine(host, question);
     }
-    bool echoesWhileTyping() const override { return device_.echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override {
-        return polls_ > 0 || device_.flushesBeforeWaiting();
-    }
-    void missionEnded(const quirdal::MissionOutcome& outcome) override {
-        device_.missionEnded(outcome);
+    // The waits it answers itself need no output flushed: the screen is brought up to date
+    // once the device is asked.
+    quirdal::InputTraits traits() const override {
+        quirdal::InputTraits traits = device_.traits();
+        traits.flushesBeforeWaiting = traits.flushesBeforeWaiting || polls_ > 0;
+        return traits;
     }
 
   private:
@@ -97,7 +101,7 @@ long galaxyPolls = 0;
 
 int playWith(quirdal::OutputDevice& output, quirdal::InputDevice& device) {
     WaitedTitle input(device, galaxyPolls);
-    if (!voyageJournal) return runGame(output, input);
+    if (!voyageJournal) return runGame(output, input, nullptr);
     return quirdal::playRecorded(*voyageJournal, runGame, output, input);
 }
 
@@ -458,7 +462,7 @@ void interruptedProgress(quirdal::VoyageEntry& entry) {
             entry.stardates = quirdal::journalNumber(playing->stardate - playing->startStardate);
         });
         quirdal::Console io(nowhere, replay);
-        quirdal::Game game(io);
+        quirdal::Game game(io, &replay);
         game.dataDirectory = dataDirectory();
         playing = &game;
         quirdal::runProgram(game);

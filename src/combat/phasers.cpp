@@ -25,7 +25,7 @@ std::optional<float> unitsToFire(Game& g) {
         io.printText("Energy available ");
         io.printNumber(g.energy);
         io.endLine();
-        const float units = io.numericInput("Units to fire: ");
+        const float units = io.numericInput(QuestionKind::PhaserEnergy, "Units to fire: ");
         if (units <= 0) return std::nullopt;
         if (units <= g.energy) return units;
     }

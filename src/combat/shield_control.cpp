@@ -14,7 +14,7 @@ void shieldControl(Game& g) {
         io.printText("Energy available ");
         io.printNumber(g.energy + g.shields);
         io.endLine();
-        units = io.numericInput("Units to shields:");
+        units = io.numericInput(QuestionKind::ShieldUnits, "Units to shields:");
         if (units <= 0) return;
     } while (g.shields - units + g.energy < 0);
     g.energy = g.shields - units + g.energy;

@@ -68,7 +68,7 @@ void fireTorpedoes(Game& g) {
         io.printLine("All photon torpedoes expended");
         return;
     }
-    float course = io.numericInput("Torpedo course:");
+    float course = io.numericInput(QuestionKind::TorpedoCourse, "Torpedo course:");
     float count;
     if (io.nextFraction() <= 0.1f) {
         io.alert("***Torpedo Misfires***!!!");
@@ -76,7 +76,7 @@ void fireTorpedoes(Game& g) {
         count = 1;
     } else {
         do {
-            count = io.numericInput("Number of Torpedoes:");
+            count = io.numericInput(QuestionKind::TorpedoCount, "Number of Torpedoes:");
         } while (g.torpedoes < count);
     }
     for (float t = 1; t <= count; ++t) {

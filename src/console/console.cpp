@@ -35,15 +35,21 @@ void Console::tabTo(int col) {
     }
 }
 
-std::string Console::readAnswer() {
-    if (!input_.flushesBeforeWaiting()) flush();
-    std::optional<std::string> line = input_.readLine(*this);
+void Console::awaitInput() {
+    if (!input_.traits().flushesBeforeWaiting) flush();
+}
+
+std::string Console::readAnswer(QuestionKind kind) {
+    awaitInput();
+    std::optional<std::string> line = input_.readLine(*this, question(kind));
     if (!line) {
         // The goodbye that follows writes this line end with its own text.
         if (screen_.col() != 1) endLine();
         throw EndOfInput{};
     }
-    if (!input_.echoesWhileTyping()) printText(removeControlCharacters(*line));
+    // Asked after the read: the device that answered may be another than the one asked (a
+    // replay used up gives way to the keyboard).
+    if (!input_.traits().echoesWhileTyping) printText(removeControlCharacters(*line));
     endLine();
     return *line;
 }
@@ -57,30 +63,30 @@ void Console::invalidEntry() {
 
 // The prompt and "? ", then the answer, asked again until the rules take it.
 template <typename Parse>
-auto Console::ask(std::string_view prompt, Parse parse) {
+auto Console::ask(QuestionKind kind, std::string_view prompt, Parse parse) {
     for (;;) {
         printText(prompt);
         printText("? ");
-        if (auto answer = parse(readAnswer())) return *answer;
+        if (auto answer = parse(readAnswer(kind))) return *answer;
         invalidEntry();
     }
 }
 
-std::string Console::textInput(std::string_view prompt) {
-    return ask(prompt, parseTextAnswer);
+std::string Console::textInput(QuestionKind kind, std::string_view prompt) {
+    return ask(kind, prompt, parseTextAnswer);
 }
 
-float Console::numericInput(std::string_view prompt) {
-    return ask(prompt, parseNumberAnswer);
+float Console::numericInput(QuestionKind kind, std::string_view prompt) {
+    return ask(kind, prompt, parseNumberAnswer);
 }
 
-std::pair<float, float> Console::numberPairInput(std::string_view prompt) {
-    return ask(prompt, parseNumberPairAnswer);
+std::pair<float, float> Console::numberPairInput(QuestionKind kind, std::string_view prompt) {
+    return ask(kind, prompt, parseNumberPairAnswer);
 }
 
-bool Console::keyWaiting() {
-    if (!input_.flushesBeforeWaiting()) flush();
-    switch (input_.pollKey(*this)) {
+bool Console::keyWaiting(QuestionKind kind) {
+    awaitInput();
+    switch (input_.pollKey(*this, question(kind))) {
         case KeyPoll::None:
             return false;
         case KeyPoll::Key:

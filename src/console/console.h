@@ -56,11 +56,12 @@ class Console final : private LineEditorHost {
     }
 
     // Input; each asks again until the entry is valid, and throws EndOfInput at the end.
-    std::string textInput(std::string_view prompt);
-    float numericInput(std::string_view prompt);
-    std::pair<float, float> numberPairInput(std::string_view prompt);
+    // Every question says its kind, which the input device is told with it.
+    std::string textInput(QuestionKind kind, std::string_view prompt);
+    float numericInput(QuestionKind kind, std::string_view prompt);
+    std::pair<float, float> numberPairInput(QuestionKind kind, std::string_view prompt);
     // The key test: true when a key was taken; throws EndOfInput at the end of input.
-    bool keyWaiting();
+    bool keyWaiting(QuestionKind kind);
 
     // Sound
     void beep() { output_.bell(); }
@@ -91,15 +92,15 @@ class Console final : private LineEditorHost {
     // wait for input on its own, and shows the screen before every tone and pause).
     void flush() { output_.flush(screen_.row(), screen_.col()); }
 
-    // The mission's end tells whatever keeps a record of the voyage how it ended.
-    void reportOutcome(const MissionOutcome& outcome) { input_.missionEnded(outcome); }
-
   private:
-    std::string readAnswer();
+    // Everything shown reaches the player before a wait, unless the device flushes itself.
+    void awaitInput();
+    std::string readAnswer(QuestionKind kind);
+    Question question(QuestionKind kind) const { return Question(kind, screen_, random_); }
     void showBeforeDelay() { output_.showBeforeDelay(screen_.row(), screen_.col()); }
     void invalidEntry();
     template <typename Parse>
-    auto ask(std::string_view prompt, Parse parse);
+    auto ask(QuestionKind kind, std::string_view prompt, Parse parse);
 
     // LineEditorHost
     void echo(unsigned char ch) override { screen_.put(ch); }
@@ -107,7 +108,6 @@ class Console final : private LineEditorHost {
     void ringBell() override { output_.bell(); }
     void redrawScreen() override;
     void flushOutput() override { flush(); }
-    const Console* console() const override { return this; }
 
     OutputDevice& output_;
     InputDevice& input_;

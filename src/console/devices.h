@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace quirdal {
+#include "console/question.h"
 
-class Console;
+namespace quirdal {
 
 // One character cell of the screen: a code page 437 byte in its colours.
 struct Cell {
@@ -77,42 +77,30 @@ class LineEditorHost {
     virtual void ringBell() = 0;
     virtual void redrawScreen() = 0;
     virtual void flushOutput() = 0;
-    // The console behind the host, for a device that keeps a record of the voyage and checks
-    // it against what the player saw; nullptr when there is none.
-    virtual const Console* console() const { return nullptr; }
-};
-
-// How a mission ended, with the figures of its summary. Dead in space is its own ending,
-// whatever the summary printed after it.
-enum class MissionEnding { Victory, Destroyed, TimeOut, DeadInSpace, Abandoned };
-struct MissionOutcome {
-    MissionEnding ending = MissionEnding::Abandoned;
-    float skill = 0;
-    float klingonsDestroyed = 0;
-    float stardatesUsed = 0;
-    float rating = 0;
-    float score = 0;
-    bool operator==(const MissionOutcome&) const = default;
 };
 
 enum class KeyPoll { None, Key, End };
+
+// How an input device takes its input, for the console to show and flush around it.
+struct InputTraits {
+    // readLine itself shows the typed characters through the host.
+    bool echoesWhileTyping = false;
+    // The device has the host flush the output itself, just before it would wait for more
+    // input; the console then leaves answers already read to be taken without a write
+    // between them, so a script's transcript goes out in large pieces.
+    bool flushesBeforeWaiting = false;
+};
 
 class InputDevice {
   public:
     virtual ~InputDevice() = default;
     // The key test: None when no key waits, Key when one was taken, End at end of input.
-    virtual KeyPoll pollKey(LineEditorHost& host) = 0;
+    virtual KeyPoll pollKey(LineEditorHost& host, const Question& question) = 0;
     // One answer line as code page 437 bytes, without its line end; nullopt at end of input.
-    virtual std::optional<std::string> readLine(LineEditorHost& host) = 0;
-    // True when readLine itself shows the typed characters through the host.
-    virtual bool echoesWhileTyping() const { return false; }
-    // True when the device has the host flush the output itself, just before it would wait
-    // for more input; the console then leaves answers already read to be taken without a
-    // write between them, so a script's transcript goes out in large pieces.
-    virtual bool flushesBeforeWaiting() const { return false; }
-    // A mission ended. The input is where a record of the voyage is kept, so the outcome
-    // goes where the answers go.
-    virtual void missionEnded(const MissionOutcome& outcome) { (void)outcome; }
+    virtual std::optional<std::string> readLine(LineEditorHost& host, const Question& question) = 0;
+    // How the device takes input now. One that gives way to another (a replay handing over
+    // to the keyboard) says so of the other once it has.
+    virtual InputTraits traits() const { return {}; }
 };
 
 }  // namespace quirdal

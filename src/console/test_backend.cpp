@@ -2,7 +2,7 @@
 
 namespace quirdal {
 
-KeyPoll ScriptedInput::pollKey(LineEditorHost&) {
+KeyPoll ScriptedInput::pollKey(LineEditorHost&, const Question&) {
     ++keyPolls_;
     if (keys_.empty()) return KeyPoll::End;
     if (keys_.front() > 0) {
@@ -13,7 +13,7 @@ KeyPoll ScriptedInput::pollKey(LineEditorHost&) {
     return KeyPoll::Key;
 }
 
-std::optional<std::string> ScriptedInput::readLine(LineEditorHost&) {
+std::optional<std::string> ScriptedInput::readLine(LineEditorHost&, const Question&) {
     if (lines_.empty()) return std::nullopt;
     std::string line = std::move(lines_.front());
     lines_.pop_front();

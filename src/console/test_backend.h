@@ -54,16 +54,12 @@ class ScriptedInput final : public InputDevice {
     void addKey(int emptyPolls = 0) { keys_.push_back(emptyPolls); }
     std::size_t linesLeft() const { return lines_.size(); }
     int keyPolls() const { return keyPolls_; }
-    // Every outcome the mission's end reported, in order.
-    const std::vector<MissionOutcome>& outcomes() const { return outcomes_; }
 
-    KeyPoll pollKey(LineEditorHost&) override;
-    std::optional<std::string> readLine(LineEditorHost&) override;
-    void missionEnded(const MissionOutcome& outcome) override { outcomes_.push_back(outcome); }
+    KeyPoll pollKey(LineEditorHost&, const Question&) override;
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override;
 
   private:
     std::deque<std::string> lines_;
-    std::vector<MissionOutcome> outcomes_;
     std::deque<int> keys_;
     int keyPolls_ = 0;
 };
@@ -73,13 +69,13 @@ class ScriptedInput final : public InputDevice {
 class ForwardingInput final : public InputDevice {
   public:
     InputDevice* target = nullptr;
-    KeyPoll pollKey(LineEditorHost& host) override { return target->pollKey(host); }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
-        return target->readLine(host);
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
+        return target->pollKey(host, question);
     }
-    bool echoesWhileTyping() const override { return target->echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override { return target->flushesBeforeWaiting(); }
-    void missionEnded(const MissionOutcome& outcome) override { target->missionEnded(outcome); }
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
+        return target->readLine(host, question);
+    }
+    InputTraits traits() const override { return target->traits(); }
 };
 
 }  // namespace quirdal

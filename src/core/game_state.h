@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "core/voyage_observer.h"
 
 namespace quirdal {
 
@@ -122,10 +123,15 @@ struct GameState {
     std::array<float, 9> damage{};           // devices 1..8
 };
 
-// The game: its state and the console it talks through.
+// The game: its state, the console it talks through, and whatever follows the voyage.
 struct Game : GameState {
-    explicit Game(Console& console) : io(console) {}
+    explicit Game(Console& console, VoyageObserver* watching = nullptr)
+        : io(console), observer(watching) {}
     Console& io;
+    VoyageObserver* observer;  // nullptr: nothing follows this voyage
+    void reportOutcome(const MissionOutcome& outcome) {
+        if (observer) observer->missionEnded(outcome);
+    }
     // Where "B:" finds the instructions file; "A:" is the working directory.
     std::string dataDirectory;
 };

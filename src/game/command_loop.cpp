@@ -95,7 +95,7 @@ Continuation commandPrompt(Game& g) {
     g.io.twoBeepCue();
     if (g.shields < 0 || g.energy < 0) endDestroyed(g, LeadingLine::Without);
     g.io.endLine();
-    const std::string command = toUpper(g.io.textInput("Command"));
+    const std::string command = toUpper(g.io.textInput(QuestionKind::Command, "Command"));
     return dispatch(g, command);
 }
 

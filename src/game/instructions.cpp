@@ -62,7 +62,7 @@ void offerInstructions(Game& g) {
     io.endLine();
     io.beep();
     io.printText("Do you want the game instructions displayed (y/n) ");
-    if (io.textInput("") != "y") return;
+    if (io.textInput(QuestionKind::InstructionsOffer, "") != "y") return;
     File file = openInstructions(g);
     if (!file) {
         io.endLine();
@@ -77,11 +77,11 @@ void offerInstructions(Game& g) {
         if (count % 20 != 0) continue;
         io.endLine();
         io.printText("Enter to continue, anything else to end instructions ");
-        if (!io.textInput("").empty()) return;
+        if (!io.textInput(QuestionKind::InstructionsPage, "").empty()) return;
     }
     io.endLine();
     io.printText("Push a key to continue the game...");
-    io.textInput("");
+    io.textInput(QuestionKind::PushAKey, "");
 }
 
 }  // namespace quirdal

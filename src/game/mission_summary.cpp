@@ -13,7 +13,7 @@ float efficiencyRating(const Game& g) {
 }  // namespace
 
 bool closeMission(Game& g, MissionEnding ending) {
-    g.io.reportOutcome(missionOutcome(g, ending));
+    g.reportOutcome(missionOutcome(g, ending));
     if (ending == MissionEnding::Abandoned) return false;
     missionSummary(g);
     return anotherVoyage(g);
@@ -46,7 +46,8 @@ void missionSummary(Game& g) {
 
 bool anotherVoyage(Game& g) {
     for (;;) {
-        const std::string answer = toUpper(g.io.textInput("Another voyage? (yes/no) "));
+        const std::string answer =
+            toUpper(g.io.textInput(QuestionKind::AnotherVoyage, "Another voyage? (yes/no) "));
         if (answer == "YES") return true;
         if (answer == "NO") return false;
     }

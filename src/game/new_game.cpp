@@ -69,7 +69,7 @@ void titleScreen(Game& g) {
 void keyWait(Game& g) {
     Console& io = g.io;
     for (;;) {
-        const bool pressed = io.keyWaiting();
+        const bool pressed = io.keyWaiting(QuestionKind::TitleKey);
         io.nextFraction();
         io.setCursor(20, 50);
         io.printFormatted("##.##", {io.nextFraction()});
@@ -84,7 +84,7 @@ void chooseSkill(Game& g) {
     io.setCursor(10, std::nullopt);
     io.printLine("Enter your skill level-");
     io.printLine("Beginner,Average,Expert");
-    const std::string answer = toUpper(io.textInput("Skill? (B/A/E) "));
+    const std::string answer = toUpper(io.textInput(QuestionKind::Skill, "Skill? (B/A/E) "));
     g.skill = skillChosenBy(answer);
     io.endLine();
     if (g.skill == skill::beginner) {

@@ -6,7 +6,7 @@
 #include "console/cp437.h"
 #include "console/input_rules.h"
 #include "console/number_format.h"
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -114,20 +114,23 @@ bool readAnswerText(std::string_view utf8, std::string& text) {
     return true;
 }
 
-std::string_view questionWord(JournalEvent::Question question) {
-    switch (question) {
-        case JournalEvent::Question::Skill:
-            return "skill";
-        case JournalEvent::Question::Command:
-            return "command";
-        case JournalEvent::Question::Other:
-            break;
-    }
-    return "answer";
+// An answer's record is named by the kind of question it answered; "answer" is one whose
+// kind the journal does not say (journals written before kinds were kept: any kind).
+std::string_view questionWord(std::optional<QuestionKind> question) {
+    return question ? questionName(*question) : "answer";
 }
 
-// "answer CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
-JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, int line) {
+// True when `word` names an answer's record, with the kind it names. The title's key is a
+// key record, never an answer.
+bool answerWord(std::string_view word, std::optional<QuestionKind>& kind) {
+    kind.reset();
+    if (word == "answer") return true;
+    kind = questionKindNamed(word);
+    return kind && *kind != QuestionKind::TitleKey;
+}
+
+// "KIND CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
+JournalEvent readAnswer(std::optional<QuestionKind> question, std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Answer;
     event.question = question;
@@ -155,6 +158,7 @@ JournalEvent readAnswer(JournalEvent::Question question, std::string_view rest, 
 JournalEvent readKey(std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Key;
+    event.question = QuestionKind::TitleKey;
     event.line = line;
     const auto [polls, afterPolls] = splitWord(rest);
     const auto [check, time] = splitWord(afterPolls);
@@ -235,11 +239,12 @@ JournalLineReader::Held JournalLineReader::read(std::string_view text, JournalEv
 JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, JournalEvent& event) {
     if (ended_) refuse(line_, "a record after the end");
     const auto [word, rest] = splitWord(text);
-    if (skim_ && (word == "command" || word == "answer")) {
+    std::optional<QuestionKind> asked;
+    const bool answer = answerWord(word, asked);
+    if (skim_ && answer && asked != QuestionKind::Skill) {
         // Its check is read only if an outcome follows.
         event.kind = JournalEvent::Kind::Answer;
-        event.question =
-            word == "command" ? JournalEvent::Question::Command : JournalEvent::Question::Other;
+        event.question = asked;
         event.line = line_;
         skimmedCheck_.assign(rest.substr(0, std::min<std::size_t>(8, rest.size())));
         skimmedLine_ = line_;
@@ -249,12 +254,8 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         if (isControlCharacter(c)) refuse(line_, "a control character");
     if (word == "key") {
         event = readKey(rest, line_);
-    } else if (word == "answer") {
-        event = readAnswer(JournalEvent::Question::Other, rest, line_);
-    } else if (word == "command") {
-        event = readAnswer(JournalEvent::Question::Command, rest, line_);
-    } else if (word == "skill") {
-        event = readAnswer(JournalEvent::Question::Skill, rest, line_);
+    } else if (answer) {
+        event = readAnswer(asked, rest, line_);
     } else if (word == "outcome") {
         event = readOutcome(rest, line_);
         if (!skimmedCheck_.empty() && !readCheck(skimmedCheck_, lastCheck_))

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/devices.h"
+#include "console/question.h"
+#include "core/voyage_observer.h"
 
 namespace quirdal {
 
@@ -19,9 +22,6 @@ namespace quirdal {
 // One input event, or an outcome, as the journal holds it.
 struct JournalEvent {
     enum class Kind { Key, Answer, Outcome };
-    // The question an answer met. The skill and the command prompts are told apart so that
-    // the log of voyages can read the skill and count the commands; replay treats all alike.
-    enum class Question { Other, Skill, Command };
 
     Kind kind = Kind::Answer;
     // Key: how many times the key wait found no key before it found one.
@@ -32,7 +32,9 @@ struct JournalEvent {
     std::uint32_t check = 0;
     // Key: when the key was pressed, the start of a mission.
     std::time_t time = 0;
-    Question question = Question::Other;
+    // Key and Answer: the kind of question the event met (a key is the title's); none for an
+    // answer the journal does not say the kind of (it was written before kinds were kept).
+    std::optional<QuestionKind> question;
     // Answer: the line as the player saw it typed (code page 437, no control characters): the
     // answer the game received, or for a line longer than any answer, the whole of it.
     // Outcome: its words as the journal holds them (the ending and the figures).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -26,11 +26,11 @@ std::string_view kindName(JournalEvent::Kind kind) {
 
 }  // namespace
 
-JournalReplay::JournalReplay(JournalEvents& events, InputDevice* next,
+JournalReplay::JournalReplay(JournalEvents& events, JournalRecorder* next,
                              std::function<void(LineEditorHost&)> handOver)
     : events_(events), next_(next), handOver_(std::move(handOver)) {}
 
-JournalReplay::JournalReplay(const Journal& journal, InputDevice* next,
+JournalReplay::JournalReplay(const Journal& journal, JournalRecorder* next,
                              std::function<void(LineEditorHost&)> handOver)
     : memory_(std::in_place, journal),
       events_(*memory_),
@@ -48,18 +48,22 @@ bool JournalReplay::usedUp(LineEditorHost& host) {
     return true;
 }
 
-JournalEvent JournalReplay::expect(JournalEvent::Kind kind, LineEditorHost& host) {
+JournalEvent JournalReplay::expect(JournalEvent::Kind kind, const Question& question) {
     JournalEvent event = *events_.current();
     if (event.kind != kind) {
         diverge(event, "the game asks for " + std::string(kindName(kind)) +
                            " where the journal holds " + std::string(kindName(event.kind)));
     }
-    if (const Console* io = host.console()) {
-        std::uint32_t check = voyageCheck(*io);
-        if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
-        if (check != event.check)
-            diverge(event, "the game stands elsewhere than when the journal was written");
+    // A journal that does not say what its answer answered (an older one) stands on its check.
+    if (event.question && *event.question != question.kind()) {
+        diverge(event, "the game asks " + std::string(question.name()) +
+                           " where the journal answers " +
+                           std::string(questionName(*event.question)));
     }
+    std::uint32_t check = question.check();
+    if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
+    if (check != event.check)
+        diverge(event, "the game stands elsewhere than when the journal was written");
     return event;
 }
 
@@ -81,8 +85,8 @@ void JournalReplay::wait(int milliseconds, LineEditorHost& host) {
     }
 }
 
-KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
-    if (usedUp(host)) return next_ ? next_->pollKey(host) : KeyPoll::End;
+KeyPoll JournalReplay::pollKey(LineEditorHost& host, const Question& question) {
+    if (usedUp(host)) return next_ ? next_->pollKey(host, question) : KeyPoll::End;
     const JournalEvent& key = *events_.current();
     if (key.kind == JournalEvent::Kind::Key && pollsGiven_ < key.polls) {
         ++pollsGiven_;
@@ -91,17 +95,17 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host) {
         if (pollsGiven_ % every == 0) wait(keyPollMilliseconds, host);
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
-    lastCheck_ = expect(JournalEvent::Kind::Key, host).check;
+    lastCheck_ = expect(JournalEvent::Kind::Key, question).check;
     host_ = &host;
     taken();
     pollsGiven_ = 0;
     return KeyPoll::Key;
 }
 
-std::optional<std::string> JournalReplay::readLine(LineEditorHost& host) {
+std::optional<std::string> JournalReplay::readLine(LineEditorHost& host, const Question& question) {
     if (!usedUp(host)) wait(beatMilliseconds, host);
-    if (usedUp(host)) return next_ ? next_->readLine(host) : std::nullopt;
-    JournalEvent answer = expect(JournalEvent::Kind::Answer, host);
+    if (usedUp(host)) return next_ ? next_->readLine(host, question) : std::nullopt;
+    JournalEvent answer = expect(JournalEvent::Kind::Answer, question);
     lastCheck_ = answer.check;
     host_ = &host;
     taken();
@@ -134,17 +138,12 @@ void JournalReplay::type(const JournalEvent& answer, LineEditorHost& host) {
         host.eraseLast();
 }
 
-bool JournalReplay::echoesWhileTyping() const {
-    if (handedOver_) return next_ && next_->echoesWhileTyping();
-    return true;
-}
-
-// The journal's own answers never wait, so the console need not show its output before
-// each: the replay shows it before a paced wait and when it hands over. The live input
-// after it says for itself.
-bool JournalReplay::flushesBeforeWaiting() const {
-    if (handedOver_) return next_ && next_->flushesBeforeWaiting();
-    return true;
+// The journal's own answers are typed through the host; they never wait, so the console need
+// not show its output before each: the replay shows it before a paced wait and when it hands
+// over. Once the journal has handed over, the input that follows it says how it takes input.
+InputTraits JournalReplay::traits() const {
+    if (handedOver_) return next_ ? next_->traits() : InputTraits{};
+    return {.echoesWhileTyping = true, .flushesBeforeWaiting = true};
 }
 
 // The outcome is the game's own: the journal's must say the same, figures and all, as the

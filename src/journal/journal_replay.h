@@ -7,6 +7,7 @@
 #include "console/devices.h"
 #include "journal/journal_format.h"
 #include "journal/output_gate.h"
+#include "journal/recording_input.h"
 
 namespace quirdal {
 
@@ -25,15 +26,17 @@ class ReplayPace {
     virtual Control wait(int milliseconds) = 0;
 };
 
-// Gives the game the input a journal kept, and checks at each question that the game stands
-// where it stood when the journal was written (JournalDiverged otherwise). Once the journal
-// is used up, `handOver` runs once, at the next question, and the voyage goes on with `next`
+// Gives the game the input a journal kept, and checks at each question that the game asks
+// what the journal answers, standing where it stood when the journal was written; as the
+// voyage's observer, it checks each mission's outcome against the journal's too
+// (JournalDiverged otherwise). Once the journal is used up, `handOver` runs once, at the
+// next question, and the voyage goes on with `next`, the recorder that keeps the rest of it
 // (nullptr: the input ends there).
-class JournalReplay final : public InputDevice {
+class JournalReplay final : public InputDevice, public VoyageObserver {
   public:
-    JournalReplay(JournalEvents& events, InputDevice* next,
+    JournalReplay(JournalEvents& events, JournalRecorder* next,
                   std::function<void(LineEditorHost&)> handOver = {});
-    JournalReplay(const Journal& journal, InputDevice* next,
+    JournalReplay(const Journal& journal, JournalRecorder* next,
                   std::function<void(LineEditorHost&)> handOver = {});
 
     // Typing at a watchable pace, the gate closed by a key that skips or stops.
@@ -49,10 +52,9 @@ class JournalReplay final : public InputDevice {
     // The check of the last key or answer given: an outcome written after them follows it.
     std::uint32_t lastCheck() const { return lastCheck_; }
 
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
-    bool echoesWhileTyping() const override;
-    bool flushesBeforeWaiting() const override;
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
+    InputTraits traits() const override;
     void missionEnded(const MissionOutcome& outcome) override;
 
     static constexpr int beatMilliseconds = 600;
@@ -63,7 +65,7 @@ class JournalReplay final : public InputDevice {
 
   private:
     bool usedUp(LineEditorHost& host);
-    JournalEvent expect(JournalEvent::Kind kind, LineEditorHost& host);
+    JournalEvent expect(JournalEvent::Kind kind, const Question& question);
     void taken();
     void showTheEnd();
     void type(const JournalEvent& answer, LineEditorHost& host);
@@ -72,7 +74,7 @@ class JournalReplay final : public InputDevice {
 
     std::optional<JournalInMemory> memory_;
     JournalEvents& events_;
-    InputDevice* next_;
+    JournalRecorder* next_;
     std::function<void(LineEditorHost&)> handOver_;
     LineEditorHost* host_ = nullptr;
     std::uint32_t lastCheck_ = 0;

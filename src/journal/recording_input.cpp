@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "console/console.h"
 #include "console/input_rules.h"
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 namespace quirdal {
 
@@ -36,7 +35,6 @@ class TypingHost final : public LineEditorHost {
         writer_.commit();
         host_.flushOutput();
     }
-    const Console* console() const override { return host_.console(); }
     const std::string& shown() const { return shown_; }
     std::size_t reach() const { return reach_; }
 
@@ -48,22 +46,6 @@ class TypingHost final : public LineEditorHost {
     std::size_t reach_ = 0;
 };
 
-std::uint32_t checkOf(const LineEditorHost& host) {
-    const Console* io = host.console();
-    return io ? voyageCheck(*io) : 0;
-}
-
-// The prompt the cursor stands after, read off the screen as the player sees it.
-JournalEvent::Question questionAsked(const LineEditorHost& host) {
-    const Console* io = host.console();
-    if (!io) return JournalEvent::Question::Other;
-    const Screen& screen = io->screen();
-    const std::string asked = screen.rowText(screen.row()).substr(0, screen.col() - 1);
-    if (asked == "Command? ") return JournalEvent::Question::Command;
-    if (asked == "Skill? (B/A/E) ? ") return JournalEvent::Question::Skill;
-    return JournalEvent::Question::Other;
-}
-
 }  // namespace
 
 void JournalRecorder::record(const JournalEvent& event) {
@@ -73,19 +55,20 @@ void JournalRecorder::record(const JournalEvent& event) {
         recorded_ = true;
     }
     // A device that does not say when it waits is a keyboard: each event on disk at once.
-    if (!live_ || !live_->flushesBeforeWaiting()) writer_.commit();
+    if (!traits().flushesBeforeWaiting) writer_.commit();
 }
 
-KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
+KeyPoll JournalRecorder::pollKey(LineEditorHost& host, const Question& question) {
     TypingHost typing(host, writer_);
-    const KeyPoll poll = live_ ? live_->pollKey(typing) : KeyPoll::End;
+    const KeyPoll poll = live_ ? live_->pollKey(typing, question) : KeyPoll::End;
     if (poll == KeyPoll::None) {
         ++emptyPolls_;
     } else if (poll == KeyPoll::Key) {
         JournalEvent key;
         key.kind = JournalEvent::Kind::Key;
         key.polls = emptyPolls_;
-        key.check = checkOf(host);
+        key.check = question.check();
+        key.question = question.kind();
         key.time = std::time(nullptr);
         record(key);
         emptyPolls_ = 0;
@@ -93,21 +76,24 @@ KeyPoll JournalRecorder::pollKey(LineEditorHost& host) {
     return poll;
 }
 
-std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host) {
+std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host,
+                                                     const Question& question) {
+    // Where the voyage stood as it asked: the typing changes the screen.
     JournalEvent answer;
     answer.kind = JournalEvent::Kind::Answer;
-    answer.check = checkOf(host);
-    answer.question = questionAsked(host);
+    answer.check = question.check();
+    answer.question = question.kind();
     TypingHost typing(host, writer_);
-    std::optional<std::string> line = live_ ? live_->readLine(typing) : std::nullopt;
-    if (line && live_->echoesWhileTyping() && typing.shown().size() > longestKeptAnswer) {
+    std::optional<std::string> line = live_ ? live_->readLine(typing, question) : std::nullopt;
+    const bool echoed = traits().echoesWhileTyping;
+    if (line && echoed && typing.shown().size() > longestKeptAnswer) {
         writer_.giveUp("an answer of more than " + std::to_string(longestKeptAnswer) +
                        " characters cannot be kept");
     } else if (line) {
         // What the player saw typed: the echo of a device that shows the line as it comes
         // (the line editor, or a stream's whole line however long), otherwise the line the
         // console then shows.
-        answer.text = live_->echoesWhileTyping() ? typing.shown() : removeControlCharacters(*line);
+        answer.text = echoed ? typing.shown() : removeControlCharacters(*line);
         answer.reach = std::max(typing.reach(), answer.text.size());
         answer.check = answerCheck(answer.check, answer.text, answer.reach);
         record(answer);
@@ -122,7 +108,6 @@ void JournalRecorder::missionEnded(const MissionOutcome& outcome) {
     const std::uint32_t before = recorded_ || !earlier_ ? lastCheck_ : earlier_();
     event.check = outcomeCheck(before, outcomeText(outcome));
     record(event);
-    if (live_) live_->missionEnded(outcome);
 }
 
 }  // namespace quirdal

@@ -4,16 +4,17 @@
 #include <functional>
 
 #include "console/devices.h"
+#include "core/voyage_observer.h"
 #include "journal/journal_file.h"
 
 namespace quirdal {
 
 // The keyboard with a journal behind it: every input event the game takes is on disk before
-// the game acts on it, and every mission's outcome follows. Answers a script has already
-// delivered are committed together, before the device next waits for more (as its output is
-// shown then too). The device it wraps may be set after the recorder is made (a resumed
-// voyage meets its keyboard only once replayed).
-class JournalRecorder final : public InputDevice {
+// the game acts on it, and, as the voyage's observer, every mission's outcome follows. Answers a
+// script has already delivered are committed together, before the device next waits for more (as
+// its output is shown then too). The device it wraps may be set after the recorder is made (a
+// resumed voyage meets its keyboard only once replayed).
+class JournalRecorder final : public InputDevice, public VoyageObserver {
   public:
     explicit JournalRecorder(JournalWriter& writer, InputDevice* live = nullptr)
         : writer_(writer), live_(live) {}
@@ -22,10 +23,9 @@ class JournalRecorder final : public InputDevice {
     // voyage's replay, asked when the first outcome comes.
     void follows(std::function<std::uint32_t()> earlier) { earlier_ = std::move(earlier); }
 
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
-    bool echoesWhileTyping() const override { return live_ && live_->echoesWhileTyping(); }
-    bool flushesBeforeWaiting() const override { return live_ && live_->flushesBeforeWaiting(); }
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
+    InputTraits traits() const override { return live_ ? live_->traits() : InputTraits{}; }
     void missionEnded(const MissionOutcome& outcome) override;
 
   private:

@@ -67,9 +67,9 @@ class VoyageTally {
             entry.rating = journalNumber(o.rating);
             entry.score = journalNumber(o.score);
             open_ = false;
-        } else if (event.question == JournalEvent::Question::Command) {
+        } else if (event.question == QuestionKind::Command) {
             ++entry.commands;
-        } else if (event.question == JournalEvent::Question::Skill) {
+        } else if (event.question == QuestionKind::Skill) {
             if (const std::string skill = skillAnswered(event.text); !skill.empty())
                 entry.skill = skill;
         }

@@ -28,7 +28,7 @@ void endRun(JournalWriter& writer, int status) {
 int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& output,
                  InputDevice& keyboard) {
     JournalRecorder recorder(writer, &keyboard);
-    const int status = play(output, recorder);
+    const int status = play(output, recorder, &recorder);
     endRun(writer, status);
     return status;
 }
@@ -36,7 +36,7 @@ int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& outp
 bool verifyJournal(const Journal& journal, const PlayGame& play) {
     OutputGate nowhere;
     JournalReplay replay(journal, nullptr);
-    play(nowhere, replay);
+    play(nowhere, replay, &replay);
     if (const JournalEvent* next = replay.eventLeft()) endedEarly(*next);
     return replay.handedOver();
 }
@@ -63,7 +63,7 @@ int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& p
         if (shown == ReplayShown::Silently) host.redrawScreen();
     });
     recorder.follows([&] { return replay->lastCheck(); });
-    const int status = play(gate, *replay);
+    const int status = play(gate, *replay, &*replay);
     if (!replay->handedOver()) {
         // The game says goodbye within the journal: what is missing is its last records, the
         // farewell's outcome and the end mark.
@@ -93,7 +93,7 @@ int replayVoyage(JournalEvents& events, bool ended, const PlayGame& play, Output
         if (!ended) gate.close();
     });
     if (pace) replay->watchAt(*pace, gate);
-    const int status = play(gate, *replay);
+    const int status = play(gate, *replay, &*replay);
     if (const JournalEvent* next = replay->eventLeft(); next && !replay->stopped())
         endedEarly(*next);
     return status;

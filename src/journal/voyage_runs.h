@@ -3,14 +3,15 @@
 #include <functional>
 
 #include "console/devices.h"
+#include "core/voyage_observer.h"
 #include "journal/journal_file.h"
 #include "journal/journal_replay.h"
 
 namespace quirdal {
 
-// How the program plays a voyage: the whole run on a console over these devices, returning
-// the exit status.
-using PlayGame = std::function<int(OutputDevice&, InputDevice&)>;
+// How the program plays a voyage: the whole run on a console over these devices, the
+// observer told how each mission ends, returning the exit status.
+using PlayGame = std::function<int(OutputDevice&, InputDevice&, VoyageObserver*)>;
 
 // A voyage played with a journal: the recorder between the game and the keyboard, and "end"
 // once the game has said goodbye.

@@ -18,7 +18,8 @@ namespace {
 std::optional<float> idlePeriod(Game& g) {
     Console& io = g.io;
     for (;;) {
-        const float period = io.numericInput("Enter idle period in stardates:");
+        const float period =
+            io.numericInput(QuestionKind::IdlePeriod, "Enter idle period in stardates:");
         if (period <= 0) return std::nullopt;
         if (g.stardate + period < g.startStardate + g.missionLength) return period;
         io.alert("We can't wait that long!");
@@ -28,7 +29,8 @@ std::optional<float> idlePeriod(Game& g) {
 // True when the player chose to cancel rather than be attacked.
 bool cancelUnderAttack(Game& g) {
     for (;;) {
-        const std::string answer = toUpper(g.io.textInput("Cancel the idle period? (yes/no) "));
+        const std::string answer =
+            toUpper(g.io.textInput(QuestionKind::IdleCancel, "Cancel the idle period? (yes/no) "));
         if (answer == "YES") return true;
         if (answer == "NO") return false;
     }

@@ -25,10 +25,10 @@ std::optional<MoveOrder> askMoveOrder(Game& g) {
     Console& io = g.io;
     for (;;) {
         showDirections(g);
-        const float course = io.numericInput("Course (1-9):");
+        const float course = io.numericInput(QuestionKind::Course, "Course (1-9):");
         if (course == 0) return std::nullopt;
         if (course < 1 || course > 9) continue;
-        const float warp = io.numericInput("Warp Factor (0-9):");
+        const float warp = io.numericInput(QuestionKind::WarpFactor, "Warp Factor (0-9):");
         // The prompt says 0-9; 8 has always been the highest factor accepted.
         if (warp < 0 || warp > 8) continue;
         if (deviceOut(g, device::warpEngines) && warp > 0.2f) {

@@ -69,11 +69,11 @@ int StreamInput::nextByte(LineEditorHost& host) {
     return static_cast<unsigned char>(buffer_[position_++]);
 }
 
-KeyPoll StreamInput::pollKey(LineEditorHost& host) {
+KeyPoll StreamInput::pollKey(LineEditorHost& host, const Question&) {
     return nextByte(host) < 0 ? KeyPoll::End : KeyPoll::Key;
 }
 
-std::optional<std::string> StreamInput::readLine(LineEditorHost& host) {
+std::optional<std::string> StreamInput::readLine(LineEditorHost& host, const Question&) {
     int byte = nextByte(host);
     if (byte < 0) return std::nullopt;
     AnswerLine line(host);

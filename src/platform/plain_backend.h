@@ -27,12 +27,13 @@ class PlainFileOutput final : public PlainOutput {
 class StreamInput final : public InputDevice {
   public:
     explicit StreamInput(int fd) : fd_(fd) {}
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
-    bool echoesWhileTyping() const override { return true; }
-    // The output is flushed only when the next answer has still to be read: a script's
-    // answers already in the buffer need no prompt written first.
-    bool flushesBeforeWaiting() const override { return true; }
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
+    // Each line is echoed as it is read. The output is flushed only when the next answer has
+    // still to be read: a script's answers already in the buffer need no prompt written first.
+    InputTraits traits() const override {
+        return {.echoesWhileTyping = true, .flushesBeforeWaiting = true};
+    }
 
   private:
     // Next byte, or -1 at end of input; a failed read ends the program. Everything shown

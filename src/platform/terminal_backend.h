@@ -95,9 +95,11 @@ class TerminalInput final : public InputDevice {
     // On the game screen, waits at most a few hundredths of a second, so the title
     // screen's number keeps changing while the process sleeps. With a transcript it waits
     // for the key: every pass of the title would be a line of its own there.
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
-    bool echoesWhileTyping() const override { return output_ == Output::GameScreen; }
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
+    InputTraits traits() const override {
+        return {.echoesWhileTyping = output_ == Output::GameScreen};
+    }
 
     static constexpr int keyPollMilliseconds = 30;
     // How long the rest of an escape sequence may take to arrive before what came is

@@ -105,7 +105,7 @@ void TerminalInput::readKeys() {
     position_ = 0;
 }
 
-KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
+KeyPoll TerminalInput::pollKey(LineEditorHost& host, const Question&) {
     std::optional<Clock::time_point> deadline;
     if (output_ == Output::GameScreen)
         deadline = Clock::now() + std::chrono::milliseconds(keyPollMilliseconds);
@@ -118,7 +118,7 @@ KeyPoll TerminalInput::pollKey(LineEditorHost& host) {
     }
 }
 
-std::optional<std::string> TerminalInput::readLine(LineEditorHost& host) {
+std::optional<std::string> TerminalInput::readLine(LineEditorHost& host, const Question&) {
     if (output_ == Output::GameScreen) return editLine(host);
     AsideEcho aside(echoFd_, host);
     std::optional<std::string> line = editLine(aside);

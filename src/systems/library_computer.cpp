@@ -40,7 +40,7 @@ float crashChance(const Game& g) {
 int askFunction(Game& g) {
     Console& io = g.io;
     for (;;) {
-        const std::string answer = io.textInput("Computer command");
+        const std::string answer = io.textInput(QuestionKind::ComputerFunction, "Computer command");
         const std::optional<float> value = leadingNumberValue(answer);
         const int function = value ? toIndex(*value) : 0;
         if (function >= 1 && function <= 5) return function;
@@ -81,8 +81,10 @@ void targetingData(Game& g) {
 }
 
 void calculator(Game& g) {
-    const auto [startRow, startCol] = g.io.numberPairInput("Input starting coordinates: ");
-    const auto [targetRow, targetCol] = g.io.numberPairInput("Target sector coordinates : ");
+    const auto [startRow, startCol] =
+        g.io.numberPairInput(QuestionKind::CalculatorStart, "Input starting coordinates: ");
+    const auto [targetRow, targetCol] =
+        g.io.numberPairInput(QuestionKind::CalculatorTarget, "Target sector coordinates : ");
     courseDirection(g, startRow, startCol, targetRow, targetCol);
 }
 

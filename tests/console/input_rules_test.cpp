@@ -129,7 +129,7 @@ TEST(ConsoleInput, InvalidEntryIsAskedAgainBelowIt) {
     ScriptedInput input;
     Console io(output, input);
     input.addLines({"abc", ""});
-    EXPECT_EQ(io.numericInput("Units"), 0.0f);
+    EXPECT_EQ(io.numericInput(QuestionKind::ShieldUnits, "Units"), 0.0f);
     io.flush();
     EXPECT_EQ(output.transcript(),
               "Units? abc\nRecommencer depuis le d\xC3\xA9"
@@ -140,7 +140,7 @@ TEST(ConsoleInput, EndOfInputEndsThePendingLine) {
     RecordingOutput output;
     ScriptedInput input;
     Console io(output, input);
-    EXPECT_THROW(io.textInput("Command"), EndOfInput);
+    EXPECT_THROW(io.textInput(QuestionKind::Command, "Command"), EndOfInput);
     io.flush();
     EXPECT_EQ(output.transcript(), "Command? \n");
 }
@@ -150,7 +150,8 @@ TEST(ConsoleInput, PairInputRefusesALoneNumber) {
     ScriptedInput input;
     Console io(output, input);
     input.addLines({"5", "5,8"});
-    EXPECT_EQ(io.numberPairInput("Target: "), std::make_pair(5.0f, 8.0f));
+    EXPECT_EQ(io.numberPairInput(QuestionKind::CalculatorTarget, "Target: "),
+              std::make_pair(5.0f, 8.0f));
     io.flush();
     EXPECT_NE(output.transcript().find("5\nRecommencer"), std::string::npos);
 }

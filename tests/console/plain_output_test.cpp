@@ -179,13 +179,13 @@ TEST(PlainOutput, TextIsWrittenOnceWhenTheGameAsks) {
     EXPECT_TRUE(output.writes.empty());
     EXPECT_EQ(output.delays, 7);
 
-    EXPECT_TRUE(io.keyWaiting());
+    EXPECT_TRUE(io.keyWaiting(QuestionKind::TitleKey));
     EXPECT_EQ(output.writes, std::vector<std::string>{"Red alert\nPush a key"});
     io.endLine();
     io.beepCue(3);
-    EXPECT_EQ(io.numericInput("Course"), 7.0f);
+    EXPECT_EQ(io.numericInput(QuestionKind::Course, "Course"), 7.0f);
     EXPECT_EQ(output.writes, (std::vector<std::string>{"Red alert\nPush a key", "\nCourse? "}));
-    EXPECT_THROW(io.numericInput("Again"), EndOfInput);
+    EXPECT_THROW(io.numericInput(QuestionKind::Course, "Again"), EndOfInput);
     EXPECT_EQ(output.writes,
               (std::vector<std::string>{"Red alert\nPush a key", "\nCourse? ", "7\nAgain? "}));
     EXPECT_EQ(input.mostWritesBeforeARead(), 1);

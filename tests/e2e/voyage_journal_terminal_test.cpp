@@ -37,14 +37,17 @@ std::string journalOf(const std::string& stateHome) {
 }
 
 // The journal's input events, the key's time left out: what two journals of the same
-// voyage share.
+// voyage share. Past the three lines of the header, every record but a process, an outcome
+// and the end is one: the key, or an answer named by its question's kind.
 std::vector<std::string> eventsOf(const std::string& journal) {
     std::vector<std::string> events;
-    for (std::string line : linesOf(journal)) {
+    const std::vector<std::string> lines = linesOf(journal);
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (line.rfind("process ", 0) == 0 || line.rfind("outcome ", 0) == 0 || line == "end")
+            continue;
         if (line.rfind("key ", 0) == 0) line = line.substr(0, line.rfind(' '));
-        if (line.rfind("key ", 0) == 0 || line.rfind("answer ", 0) == 0 ||
-            line.rfind("skill ", 0) == 0 || line.rfind("command ", 0) == 0)
-            events.push_back(line);
+        events.push_back(line);
     }
     return events;
 }

@@ -76,7 +76,7 @@ TEST(VoyageJournal, APlainResumeWritesTheWholeVoyage) {
     const std::string whole = readFile(dir / "whole.journal");
     // Cut in the middle of the line after the eighth answer; the answers after it come from
     // standard input.
-    std::size_t at = whole.find("\nanswer ");
+    std::size_t at = whole.find("\ninstructions-offer ");
     for (int i = 0; i < 8; ++i)
         at = whole.find("\n", at + 1);
     writeFile(dir / "cut.journal", whole.substr(0, at + 5));

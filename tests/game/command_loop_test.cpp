@@ -176,8 +176,8 @@ class Player : public InputDevice {
   public:
     void attach(const Console& console) { console_ = &console; }
 
-    KeyPoll pollKey(LineEditorHost&) override { return KeyPoll::Key; }
-    std::optional<std::string> readLine(LineEditorHost&) override {
+    KeyPoll pollKey(LineEditorHost&, const Question&) override { return KeyPoll::Key; }
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override {
         const Screen& screen = console_->screen();
         const std::string question = screen.rowText(screen.row()).substr(0, screen.col() - 1);
         const std::string above = screen.row() > 1 ? screen.rowText(screen.row() - 1) : "";

@@ -11,6 +11,12 @@
 namespace quirdal::testing {
 namespace {
 
+// What the voyage's observer hears of the missions' ends.
+struct HeardOutcomes final : VoyageObserver {
+    void missionEnded(const MissionOutcome& outcome) override { heard.push_back(outcome); }
+    std::vector<MissionOutcome> heard;
+};
+
 const std::string question = "Another voyage? (yes/no) ? ";
 
 class MissionSummaryTest : public GameFixture {
@@ -102,6 +108,8 @@ TEST_F(MissionSummaryTest, GoodbyeIsTheFarewellAndItsBell) {
 // A whole run: command E in the first quadrant ends the program at once, without a summary
 // or the voyage question.
 TEST_F(MissionSummaryTest, CommandEEndsAtOnceWithoutASummary) {
+    HeardOutcomes outcomes;
+    game.observer = &outcomes;
     input.addKey(0);
     answer({"n", "B", "e"});
     EXPECT_EQ(runProgram(game), 0);
@@ -110,8 +118,8 @@ TEST_F(MissionSummaryTest, CommandEEndsAtOnceWithoutASummary) {
     EXPECT_EQ(text.find(question), std::string::npos);
     const std::string end = "Command? e\n" + farewell();
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
-    ASSERT_EQ(input.outcomes().size(), 1u);
-    EXPECT_EQ(input.outcomes()[0].ending, MissionEnding::Abandoned);
+    ASSERT_EQ(outcomes.heard.size(), 1u);
+    EXPECT_EQ(outcomes.heard[0].ending, MissionEnding::Abandoned);
 }
 
 // Each way a mission ends reports itself once as the voyage loop closes it, before the
@@ -136,7 +144,8 @@ TEST_F(MissionSummaryTest, EachEndingReportsItsOutcomeOnce) {
         ScriptedInput script;
         RecordingOutput screen;
         Console console(screen, script);
-        Game g(console);
+        HeardOutcomes outcomes;
+        Game g(console, &outcomes);
         static_cast<GameState&>(g) = game;
         g.skill = 3;
         g.stardate = 2504;
@@ -147,12 +156,12 @@ TEST_F(MissionSummaryTest, EachEndingReportsItsOutcomeOnce) {
         script.addLines({"E", "YES"});
         const std::optional<MissionEnding> ending = endingOf([&] { c.end(g); });
         ASSERT_EQ(ending, c.ending);
-        EXPECT_TRUE(script.outcomes().empty());  // nothing reported before the loop has it
+        EXPECT_TRUE(outcomes.heard.empty());  // nothing reported before the loop has it
         EXPECT_EQ(closeMission(g, *ending), c.ending != Ending::Abandoned);
         // The question takes "E" and asks again; a mission given up asks nothing.
         EXPECT_EQ(script.linesLeft(), c.ending == Ending::Abandoned ? 1u : 0u);
-        ASSERT_EQ(script.outcomes().size(), 1u);
-        EXPECT_EQ(script.outcomes()[0], (MissionOutcome{c.ending, 3, 10, 4, 2.5f, 49}));
+        ASSERT_EQ(outcomes.heard.size(), 1u);
+        EXPECT_EQ(outcomes.heard[0], (MissionOutcome{c.ending, 3, 10, 4, 2.5f, 49}));
     }
 }
 

@@ -23,10 +23,12 @@ class StateNotingInput final : public InputDevice {
     Console* console = nullptr;
     std::vector<std::uint32_t> statesAtAnswers;
 
-    KeyPoll pollKey(LineEditorHost& host) override { return script.pollKey(host); }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
+        return script.pollKey(host, question);
+    }
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
         statesAtAnswers.push_back(console->random().state());
-        return script.readLine(host);
+        return script.readLine(host, question);
     }
 };
 

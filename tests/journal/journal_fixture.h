@@ -73,9 +73,9 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 // The program's game, as main runs it.
-inline int playGame(OutputDevice& output, InputDevice& input) {
+inline int playGame(OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
     Console console(output, input);
-    Game game(console);
+    Game game(console, observer);
     game.dataDirectory = QUIRDAL_SOURCE_DATADIR;
     return runProgram(game);
 }
@@ -106,7 +106,7 @@ inline PlayedVoyage playScripted(ScriptedInput& input, JournalWriter* writer) {
     if (writer) {
         playRecorded(*writer, playGame, output, input);
     } else {
-        playGame(output, input);
+        playGame(output, input, nullptr);
     }
     output.flush(1, 1);
     return {output.transcript(), output.tones(), writer ? readFile(writer->path()) : ""};

@@ -11,7 +11,7 @@ const std::string header =
     "quirdal journal 1\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n"
     "process 4242 2026-05-01T12:34:56Z\n";
 
-JournalEvent answer(JournalEvent::Question question, std::string text, std::size_t reach = 0) {
+JournalEvent answer(std::optional<QuestionKind> question, std::string text, std::size_t reach = 0) {
     JournalEvent event;
     event.question = question;
     event.check = 0x0badf00d;
@@ -24,6 +24,7 @@ TEST(JournalFormat, EveryRecordReadsBackAsItWasWritten) {
     JournalEvent key;
     key.kind = JournalEvent::Kind::Key;
     key.polls = 37;
+    key.question = QuestionKind::TitleKey;
     key.check = 0xfeedc0de;
     key.time = 1777638896;  // 2026-05-01T12:34:56Z
     JournalEvent outcome;
@@ -31,13 +32,15 @@ TEST(JournalFormat, EveryRecordReadsBackAsItWasWritten) {
     outcome.outcome = {MissionEnding::DeadInSpace, 9, 12, 0.5f, 0.125f, -80};
     const JournalEvent events[] = {
         key,
-        answer(JournalEvent::Question::Other, ""),
-        answer(JournalEvent::Question::Skill, " e "),
-        answer(JournalEvent::Question::Command, "S"),
+        // An answer whose kind the journal does not say, as journals did before kinds.
+        answer(std::nullopt, ""),
+        answer(QuestionKind::Skill, " e "),
+        answer(QuestionKind::Command, "S"),
         // Blanks, quotes, commas and code page 437 letters are kept as the game got them.
-        answer(JournalEvent::Question::Other, "  \"3, 4\"  d\x82j\x85 "),
+        answer(QuestionKind::CalculatorStart, "  \"3, 4\"  d\x82j\x85 "),
         // A line typed to 90 characters and taken back to two.
-        answer(JournalEvent::Question::Other, "12", 90),
+        answer(QuestionKind::WarpFactor, "12", 90),
+        answer(QuestionKind::AnotherVoyage, "yes"),
         outcome,
     };
     std::string text = header;
@@ -77,10 +80,11 @@ TEST(JournalFormat, LinesAreWrittenForAPersonToRead) {
     key.check = 0xab;
     key.time = 0;
     EXPECT_EQ(eventLine(key), "key 3 000000ab 1970-01-01T00:00:00Z\n");
-    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Command, "M")), "command 0badf00d M\n");
-    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Other, "d\x82j\x85")),
+    EXPECT_EQ(eventLine(answer(QuestionKind::Command, "M")), "command 0badf00d M\n");
+    EXPECT_EQ(eventLine(answer(QuestionKind::TorpedoCourse, "4")), "torpedo-course 0badf00d 4\n");
+    EXPECT_EQ(eventLine(answer(std::nullopt, "d\x82j\x85")),
               "answer 0badf00d d\xc3\xa9j\xc3\xa0\n");
-    EXPECT_EQ(eventLine(answer(JournalEvent::Question::Other, "", 80)), "answer 0badf00d/80 \n");
+    EXPECT_EQ(eventLine(answer(std::nullopt, "", 80)), "answer 0badf00d/80 \n");
     JournalEvent outcome;
     outcome.kind = JournalEvent::Kind::Outcome;
     outcome.outcome = {MissionEnding::Victory, 3, 17, 23.5f, 0.7234043f, 170};
@@ -124,6 +128,9 @@ TEST(JournalFormat, AnythingElseIsRefusedWithItsLine) {
          "line 3: the header needs the start"},
         {header + "keys 3 0badf00d 2026-05-01T12:34:56Z\n", "line 5: no such record 'keys'"},
         {header + "\n", "line 5: no such record ''"},
+        // The title's key is a key's record, never an answer's.
+        {header + "title-key 0badf00d k\n", "line 5: no such record 'title-key'"},
+        {header + "Course 0badf00d 4\n", "line 5: no such record 'Course'"},
         {header + "command 0badf00d S\r\n", "line 5: a control character"},
         {header + "answer 0badf00d a\tb\n", "line 5: a control character"},
         {header + "command 0BADF00D S\n", "line 5: an answer without its check"},

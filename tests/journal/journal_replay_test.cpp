@@ -4,9 +4,9 @@
 
 #include <regex>
 
+#include "console/voyage_check.h"
 #include "journal/journal_file.h"
 #include "journal/recording_input.h"
-#include "journal/voyage_check.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
 
@@ -43,13 +43,13 @@ TEST_F(JournalReplayTest, TheJournalKeepsEveryInputEventInOrder) {
         EXPECT_EQ(journal.events[1 + i].kind, JournalEvent::Kind::Answer);
         EXPECT_EQ(journal.events[1 + i].text, voyageAnswers[i]);
     }
-    EXPECT_EQ(journal.events[1].question, JournalEvent::Question::Other);
-    EXPECT_EQ(journal.events[2].question, JournalEvent::Question::Skill);
-    EXPECT_EQ(journal.events[3].question, JournalEvent::Question::Command);
+    EXPECT_EQ(journal.events[1].question, QuestionKind::InstructionsOffer);
+    EXPECT_EQ(journal.events[2].question, QuestionKind::Skill);
+    EXPECT_EQ(journal.events[3].question, QuestionKind::Command);
     // Each answer at a "Command? " prompt is a command, and no other.
     int commands = 0;
     for (const JournalEvent& event : journal.events)
-        commands += event.question == JournalEvent::Question::Command;
+        commands += event.question == QuestionKind::Command;
     EXPECT_EQ(commands, countOf(played.transcript, std::regex("(^|\\n)Command\\? ")));
     // E gives the mission up: its outcome, then the end.
     EXPECT_EQ(journal.events.back().kind, JournalEvent::Kind::Outcome);
@@ -205,18 +205,19 @@ class TypingInput final : public InputDevice {
         std::size_t takenBack;
     };
     explicit TypingInput(std::vector<Typed> answers) : answers_(std::move(answers)) {}
-    KeyPoll pollKey(LineEditorHost&) override { return KeyPoll::Key; }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
+    KeyPoll pollKey(LineEditorHost&, const Question&) override { return KeyPoll::Key; }
+    std::optional<std::string> readLine(LineEditorHost& host, const Question&) override {
         if (next_ == answers_.size()) return std::nullopt;
         const Typed& answer = answers_[next_++];
-        rowsAsked.push_back(host.console()->screen().row());
+        rowsAsked.push_back(console->screen().row());
         for (char c : answer.typed)
             host.echo(static_cast<unsigned char>(c));
         for (std::size_t i = 0; i < answer.takenBack; ++i)
             host.eraseLast();
         return answer.typed.substr(0, answer.typed.size() - answer.takenBack);
     }
-    bool echoesWhileTyping() const override { return true; }
+    InputTraits traits() const override { return {.echoesWhileTyping = true}; }
+    const Console* console = nullptr;  // the game's, whose screen shows where it asks
     std::vector<int> rowsAsked;
 
   private:
@@ -240,7 +241,15 @@ TEST_F(JournalReplayTest, TypingTakenBackAcrossTheBottomRowReplaysToTheSameScree
                             {"0.2", 0},
                             {"E", 0}});
         RecordingOutput output;
-        playRecorded(writer, playGame, output, typing);
+        playRecorded(
+            writer,
+            [&](OutputDevice& screen, InputDevice& input, VoyageObserver* observer) {
+                Console console(screen, input);
+                typing.console = &console;
+                Game game(console, observer);
+                return runProgram(game);
+            },
+            output, typing);
         ASSERT_EQ(typing.rowsAsked.size(), 7u);
         EXPECT_EQ(typing.rowsAsked[4], 24);  // the course, at the bottom
         EXPECT_EQ(typing.rowsAsked[5], 23);  // the warp factor, after two rows scrolled by

@@ -112,7 +112,7 @@ TEST(JournalResume, OnlyAJournalThatReplaysIsTakenUp) {
         JournalWriter writer = JournalWriter::create(path, "test");
         JournalRecorder recorder(writer, &input);
         RecordingOutput output;
-        playGame(output, recorder);  // no end mark: cut short
+        playGame(output, recorder, &recorder);  // no end mark: cut short
     }
     const std::string cut = readFile(path);
     std::string edited = cut;

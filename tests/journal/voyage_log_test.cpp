@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -49,6 +50,41 @@ TEST(VoyageLog, EachMissionOfAJournalIsOneEntry) {
     EXPECT_EQ(entries[1].skill, "Beginner");
     EXPECT_EQ(entries[1].klingons, "-");
     EXPECT_EQ(entries[1].commands, 1);
+}
+
+// The same missions as a journal names them now, each answer by its question's kind: the
+// skill's answers are read and the commands counted, whole or skimmed, and no other kind
+// counts as a command.
+TEST(VoyageLog, AnswersNamedByTheirKindsAreCountedAsBefore) {
+    const std::string named = header +
+                              "key 0 00000000 2026-05-01T12:00:05Z\n"
+                              "instructions-offer 00000000 n\n"
+                              "skill 00000000  e \n"
+                              "command 00000000 S\n"
+                              "command 00000000 P\n"
+                              "phaser-energy 00000000 500\n"
+                              "outcome victory skill 9 klingons 42 stardates 12.5 rating 3.36 "
+                              "score 420\n"
+                              "another-voyage 00000000 yes\n"
+                              "key 120 00000000 2026-05-01T13:00:00Z\n"
+                              "instructions-offer 00000000 n\n"
+                              "skill 00000000 x,y\n"
+                              "skill 00000000 AVERAGE\n"
+                              "command 00000000 M\n"
+                              "course 00000000 1\n"
+                              "warp-factor 00000000 1\n";
+    TemporaryDirectory dir;
+    writeFile(dir.file(journalName(1777636800, 1)), named);
+    std::vector<VoyageEntry> whole = voyagesOf(parseJournal(named), false, "v");
+    std::vector<VoyageEntry> skimmed = voyageEntries(dir.path());
+    std::reverse(skimmed.begin(), skimmed.end());
+    for (const auto* entries : {&whole, &skimmed}) {
+        ASSERT_EQ(entries->size(), 2u);
+        EXPECT_EQ((*entries)[0].skill, "Expert");
+        EXPECT_EQ((*entries)[0].commands, 2);
+        EXPECT_EQ((*entries)[1].skill, "Beginner");
+        EXPECT_EQ((*entries)[1].commands, 1);
+    }
 }
 
 TEST(VoyageLog, AMissionWithoutAnOutcomeIsToldByItsJournal) {

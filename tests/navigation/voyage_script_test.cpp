@@ -33,9 +33,9 @@ class FeedingInput final : public InputDevice {
     FeedingInput(RandomGenerator*& random, std::deque<Answer> answers)
         : random_(random), answers_(std::move(answers)) {}
 
-    KeyPoll pollKey(LineEditorHost&) override { return KeyPoll::Key; }
+    KeyPoll pollKey(LineEditorHost&, const Question&) override { return KeyPoll::Key; }
 
-    std::optional<std::string> readLine(LineEditorHost&) override {
+    std::optional<std::string> readLine(LineEditorHost&, const Question&) override {
         EXPECT_EQ(random_->queuedFractions(), 0u) << "before answer " << answered_;
         EXPECT_EQ(random_->state(), RandomGenerator::initialState)
             << "the generator drew on its own before answer " << answered_;

@@ -36,12 +36,12 @@ class StreamInputTest : public ::testing::Test {
 TEST_F(StreamInputTest, TheKeyIsOneByteAndEveryAnswerOneLine) {
     feed("k\r\nsecond\r\nthird\nlast");
     Console io(output, *input);
-    EXPECT_TRUE(io.keyWaiting());
-    EXPECT_EQ(io.textInput("A"), "");  // the rest of the key's line
-    EXPECT_EQ(io.textInput("B"), "second");
-    EXPECT_EQ(io.textInput("C"), "third");
-    EXPECT_EQ(io.textInput("D"), "last");  // no line end, still an answer
-    EXPECT_THROW(io.textInput("E"), EndOfInput);
+    EXPECT_TRUE(io.keyWaiting(QuestionKind::TitleKey));
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "A"), "");  // the rest of the key's line
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "B"), "second");
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "C"), "third");
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "D"), "last");  // no line end, still an answer
+    EXPECT_THROW(io.textInput(QuestionKind::Command, "E"), EndOfInput);
     io.flush();
     EXPECT_EQ(output.transcript(), "A? \nB? second\nC? third\nD? last\nE? \n");
 }
@@ -49,7 +49,7 @@ TEST_F(StreamInputTest, TheKeyIsOneByteAndEveryAnswerOneLine) {
 TEST_F(StreamInputTest, TheEchoAndTheAnswerLoseControlCharacters) {
     feed("  a\tb\x7F  \n");
     Console io(output, *input);
-    EXPECT_EQ(io.textInput("Q"), "ab");
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "Q"), "ab");
     io.flush();
     EXPECT_EQ(output.transcript(), "Q?   ab  \n");
 }
@@ -73,13 +73,14 @@ TEST_F(StreamInputTest, ALongLineIsEchoedWholeAndKeptOnlyAsFarAsTheRulesNeed) {
     const std::string shown = std::string(4095, 'x') + '\x82' + std::string(3000, 'y') + '\xCD';
     feed(typed + "\r\nnext\n");
     EchoRecorder host;
-    const auto line = input->readLine(host);
+    const Question answer(QuestionKind::Command);
+    const auto line = input->readLine(host, answer);
     ASSERT_TRUE(line);
     EXPECT_TRUE(host.echoed == shown) << host.echoed.size() << " of " << shown.size();
     EXPECT_EQ(*line, shown.substr(0, maxAnswerLength + 1));
     EXPECT_EQ(parseTextAnswer(*line), std::nullopt);
     host.echoed.clear();
-    EXPECT_EQ(input->readLine(host), "next");
+    EXPECT_EQ(input->readLine(host, answer), "next");
     EXPECT_EQ(host.echoed, "next");
 }
 
@@ -88,19 +89,19 @@ TEST_F(StreamInputTest, ALongLineIsEchoedWholeAndKeptOnlyAsFarAsTheRulesNeed) {
 TEST_F(StreamInputTest, TheOutputGoesOutOnlyBeforeAReadThatMayWait) {
     feed("k\nA\n");
     Console io(output, *input);
-    EXPECT_TRUE(io.keyWaiting());
+    EXPECT_TRUE(io.keyWaiting(QuestionKind::TitleKey));
     io.printText("Title ");
-    EXPECT_EQ(io.textInput("Q1"), "");
-    EXPECT_EQ(io.textInput("Q2"), "A");
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "Q1"), "");
+    EXPECT_EQ(io.textInput(QuestionKind::Command, "Q2"), "A");
     EXPECT_EQ(output.transcript(), "");
-    EXPECT_THROW(io.textInput("Q3"), EndOfInput);
+    EXPECT_THROW(io.textInput(QuestionKind::Command, "Q3"), EndOfInput);
     EXPECT_EQ(output.transcript(), "Title Q1? \nQ2? A\nQ3? ");
 }
 
 TEST_F(StreamInputTest, EndOfInputAtTheKeyWait) {
     feed("");
     Console io(output, *input);
-    EXPECT_THROW(io.keyWaiting(), EndOfInput);
+    EXPECT_THROW(io.keyWaiting(QuestionKind::TitleKey), EndOfInput);
     io.flush();
     EXPECT_EQ(output.transcript(), "");
 }

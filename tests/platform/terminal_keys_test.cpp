@@ -221,26 +221,28 @@ class KeyboardOverPipe : public ::testing::Test {
     int fds_[2] = {-1, -1};
     TerminalSession session_{-1, -1};
     EchoHost host_;
+    const Question key_{QuestionKind::TitleKey};
+    const Question answer_{QuestionKind::Command};
 };
 
 TEST_F(KeyboardOverPipe, KeyTestTakesOneWholeKeyAndLeavesTheRest) {
     TerminalInput input(session_, fds_[0]);
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::None);
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::None);
     type("\x1b[Ak\r");
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::Key) << "the arrow, whole";
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::Key) << "k";
-    EXPECT_EQ(input.readLine(host_), "") << "the Enter was left for the answer";
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::Key) << "the arrow, whole";
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::Key) << "k";
+    EXPECT_EQ(input.readLine(host_, answer_), "") << "the Enter was left for the answer";
     EXPECT_EQ(host_.shown, "");
 
     type("\x1b");  // a lone Escape is a key once the rest of a sequence fails to come
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::Key);
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::Key);
     type("\x0c");  // Ctrl-L redraws and is no key
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::None);
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::None);
     EXPECT_EQ(host_.redraws, 1);
     type("\x04");
-    EXPECT_EQ(input.pollKey(host_), KeyPoll::End) << "Ctrl-D";
+    EXPECT_EQ(input.pollKey(host_, key_), KeyPoll::End) << "Ctrl-D";
     endInput();
-    const auto gone = testing::forcedEndOf([&] { input.pollKey(host_); });
+    const auto gone = testing::forcedEndOf([&] { input.pollKey(host_, key_); });
     ASSERT_TRUE(gone) << "the keyboard gone is a hangup, not the end of input";
     EXPECT_EQ(gone->status, 129);
 }
@@ -251,16 +253,16 @@ TEST_F(KeyboardOverPipe, AnswersAreEditedAndCtrlCIsPassedOn) {
         "nx\x7fo\r"
         "a\x03"
         "b\r");
-    EXPECT_EQ(input.readLine(host_), "no");
+    EXPECT_EQ(input.readLine(host_, answer_), "no");
     EXPECT_EQ(session_.takeEvents(), 0u);
     host_.shown.clear();
-    EXPECT_EQ(input.readLine(host_), "ab");
+    EXPECT_EQ(input.readLine(host_, answer_), "ab");
     EXPECT_EQ(host_.shown, "ab");
     EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Interrupt));
     EXPECT_GT(host_.flushes, 0);
 
     type("\x1c\x1a\x04");
-    EXPECT_EQ(input.readLine(host_), std::nullopt) << "Ctrl-D on an empty answer";
+    EXPECT_EQ(input.readLine(host_, answer_), std::nullopt) << "Ctrl-D on an empty answer";
     EXPECT_EQ(session_.takeEvents(), static_cast<unsigned>(TerminalEvent::Quit) |
                                          static_cast<unsigned>(TerminalEvent::Suspend));
 }

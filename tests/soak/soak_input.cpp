@@ -7,7 +7,7 @@ namespace quirdal::testing {
 SoakPlayer::SoakPlayer(const Game& game, unsigned seed, int maxAnswers)
     : game_(game), rng_(seed), maxAnswers_(maxAnswers) {}
 
-KeyPoll SoakPlayer::pollKey(LineEditorHost&) {
+KeyPoll SoakPlayer::pollKey(LineEditorHost&, const Question&) {
     newVoyage_ = true;
     if (answers_ >= maxAnswers_) return KeyPoll::End;
     if (chance(0.6)) return KeyPoll::None;
@@ -21,7 +21,7 @@ std::string SoakPlayer::question() const {
     return text;
 }
 
-std::optional<std::string> SoakPlayer::readLine(LineEditorHost&) {
+std::optional<std::string> SoakPlayer::readLine(LineEditorHost&, const Question&) {
     if (answers_ >= maxAnswers_) return std::nullopt;
     ++answers_;
     const std::string asked = question();

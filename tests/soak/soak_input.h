@@ -17,8 +17,8 @@ class SoakPlayer final : public InputDevice {
   public:
     SoakPlayer(const Game& game, unsigned seed, int maxAnswers);
 
-    KeyPoll pollKey(LineEditorHost& host) override;
-    std::optional<std::string> readLine(LineEditorHost& host) override;
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
 
     const std::vector<std::string>& failures() const { return failures_; }
     int answers() const { return answers_; }

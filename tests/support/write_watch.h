@@ -31,13 +31,13 @@ class ReadWatch final : public InputDevice {
     ReadWatch(InputDevice& player, const WriteCountingOutput& output)
         : player_(player), output_(output) {}
 
-    KeyPoll pollKey(LineEditorHost& host) override {
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override {
         note();
-        return player_.pollKey(host);
+        return player_.pollKey(host, question);
     }
-    std::optional<std::string> readLine(LineEditorHost& host) override {
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override {
         note();
-        return player_.readLine(host);
+        return player_.readLine(host, question);
     }
 
     // Writes since the last read (those the end of the game made, once it has ended).

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/random_generator.h"
+#include "console/screen.h"
 
 namespace quirdal {
 
 // A check of where the voyage stands when the game asks for input: every cell of the
 // screen with its colours, the cursor, the colours in force and the random generator's
 // state. A replay that meets another check is not replaying the voyage the journal kept.
-std::uint32_t voyageCheck(const Console& io);
+std::uint32_t voyageCheck(const Screen& screen, const RandomGenerator& random);
 
 // An answer's check: where the voyage stood, and the answer itself with how far it was
 // typed, so that even the journal's last answer cannot be changed unnoticed.

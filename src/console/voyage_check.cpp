@@ -1,4 +1,4 @@
-#include "journal/voyage_check.h"
+#include "console/voyage_check.h"
 
 #include <bit>
 #include <cstring>
@@ -64,8 +64,7 @@ std::uint32_t outcomeCheck(std::uint32_t before, std::string_view words) {
 // The screen is hashed as the bytes of its rows from the top, read where the screen keeps
 // them: a row is a whole number of words, so this is the hash of the screen's bytes in one
 // piece, without copying them.
-std::uint32_t voyageCheck(const Console& io) {
-    const Screen& screen = io.screen();
+std::uint32_t voyageCheck(const Screen& screen, const RandomGenerator& random) {
     constexpr std::size_t rowBytes = sizeof(Cell) * screenCols;
     static_assert(sizeof(Cell) == 3 && rowBytes % 8 == 0,
                   "the cells are hashed as the bytes they are, a row in whole words");
@@ -77,7 +76,7 @@ std::uint32_t voyageCheck(const Console& io) {
              static_cast<std::uint64_t>(screen.col()) << 32 |
              static_cast<std::uint64_t>(screen.foreground()) << 24 |
              static_cast<std::uint64_t>(screen.background()) << 16);
-    hash.add(io.random().state());
+    hash.add(random.state());
     return hash.folded();
 }
 
