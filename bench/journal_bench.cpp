@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "journal/journal_file.h"
-#include "journal/state_directory.h"
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
+#include "platform/journal_file.h"
 #include "platform/plain_backend.h"
+#include "platform/state_directory.h"
+#include "platform/voyage_list.h"
 #include "steady_player.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "journal/journal_file.h"
+#include "platform/journal_file.h"
 #include "steady_player.h"
 
 int main(int argc, char** argv) {

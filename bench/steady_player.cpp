@@ -9,6 +9,7 @@
 #include "journal/recording_input.h"
 #include "journal/voyage_runs.h"
 #include "platform/plain_backend.h"
+#include "session/game_runner.h"
 
 namespace quirdal::bench {
 
@@ -73,9 +74,7 @@ int fileHolding(const std::string& bytes) {
 }
 
 int playGame(OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
-    Console console(output, input);
-    Game game(console, observer);
-    return runProgram(game);
+    return runGame(output, input, observer);
 }
 
 int playScript(int script, int sink) {

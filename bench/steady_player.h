@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/devices.h"
-#include "journal/journal_file.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::bench {
 

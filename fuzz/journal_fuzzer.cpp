@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "console/test_backend.h"
-#include "game/new_game.h"
-#include "journal/journal_file.h"
 #include "journal/journal_format.h"
 #include "journal/voyage_runs.h"
+#include "platform/journal_file.h"
+#include "session/game_runner.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ constexpr std::size_t mostEvents = 3000;
 
 int playGame(quirdal::OutputDevice& output, quirdal::InputDevice& input,
              quirdal::VoyageObserver* observer) {
-    quirdal::Console console(output, input);
-    quirdal::Game game(console, observer);
-    return quirdal::runProgram(game);
+    return quirdal::runGame(output, input, observer);
 }
 
 bool sameEvent(const quirdal::JournalEvent& a, const quirdal::JournalEvent& b) {

@@ -16,7 +16,7 @@ namespace {
 // before the device waits, ahead of the output.
 class TypingHost final : public LineEditorHost {
   public:
-    TypingHost(LineEditorHost& host, JournalWriter& writer) : host_(host), writer_(writer) {}
+    TypingHost(LineEditorHost& host, JournalSink& writer) : host_(host), writer_(writer) {}
     void echo(unsigned char ch) override {
         host_.echo(ch);
         if (length_ == shown_.size() && shown_.size() <= longestKeptAnswer)
@@ -40,7 +40,7 @@ class TypingHost final : public LineEditorHost {
 
   private:
     LineEditorHost& host_;
-    JournalWriter& writer_;
+    JournalSink& writer_;
     std::string shown_;
     std::size_t length_ = 0;
     std::size_t reach_ = 0;

@@ -5,7 +5,8 @@
 
 #include "console/devices.h"
 #include "core/voyage_observer.h"
-#include "journal/journal_file.h"
+#include "journal/journal_format.h"
+#include "journal/journal_sink.h"
 
 namespace quirdal {
 
@@ -16,7 +17,7 @@ namespace quirdal {
 // resumed voyage meets its keyboard only once replayed).
 class JournalRecorder final : public InputDevice, public VoyageObserver {
   public:
-    explicit JournalRecorder(JournalWriter& writer, InputDevice* live = nullptr)
+    explicit JournalRecorder(JournalSink& writer, InputDevice* live = nullptr)
         : writer_(writer), live_(live) {}
     void setLive(InputDevice& live) { live_ = &live; }
     // Where the journal's earlier events end, until this recorder adds one: a resumed
@@ -31,7 +32,7 @@ class JournalRecorder final : public InputDevice, public VoyageObserver {
   private:
     void record(const JournalEvent& event);
 
-    JournalWriter& writer_;
+    JournalSink& writer_;
     InputDevice* live_;
     long emptyPolls_ = 0;
     std::uint32_t lastCheck_ = 0;

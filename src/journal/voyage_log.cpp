@@ -6,8 +6,6 @@
 #include "console/console.h"
 #include "console/input_rules.h"
 #include "core/game_state.h"
-#include "journal/journal_file.h"
-#include "journal/state_directory.h"
 
 namespace quirdal {
 
@@ -32,10 +30,6 @@ std::string localTime(std::time_t when) {
     localtime_r(&when, &local);
     char text[32];
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) ? text : "-";
-}
-
-std::string fileName(const std::string& path) {
-    return printable(path.substr(path.rfind('/') + 1));
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {
@@ -87,29 +81,24 @@ class VoyageTally {
     bool open_ = false;  // the last mission has no outcome yet
 };
 
+}  // namespace
+
 std::string_view unfinishedOutcome(bool ended, bool inUse, bool unsaved) {
     if (unsaved) return "not saved";
     return ended ? "left" : inUse ? "playing" : "interrupted";
 }
 
-std::vector<VoyageEntry> voyagesInFile(const std::string& path, const std::string& file) {
-    JournalStream journal = openJournal(path, Owner::User, Reading::Skimmed);
+std::vector<VoyageEntry> voyagesOf(JournalEvents& events, std::string_view unfinished,
+                                   const std::string& file, const std::string& path) {
     VoyageTally tally(file, path);
-    while (const JournalEvent* event = journal.current()) {
+    for (; const JournalEvent* event = events.current(); events.advance())
         tally.add(*event);
-        journal.advance();
-    }
-    return tally.finish(
-        unfinishedOutcome(journal.ended(), journalInUse(path), path.ends_with(".unsaved")));
+    return tally.finish(unfinished);
 }
 
-}  // namespace
-
 std::vector<VoyageEntry> voyagesOf(const Journal& journal, bool inUse, const std::string& file) {
-    VoyageTally tally(file);
-    for (const JournalEvent& event : journal.events)
-        tally.add(event);
-    return tally.finish(unfinishedOutcome(journal.ended, inUse, false));
+    JournalInMemory events(journal);
+    return voyagesOf(events, unfinishedOutcome(journal.ended, inUse, false), file);
 }
 
 void newestFirst(std::vector<VoyageEntry>& entries) {
@@ -183,31 +172,6 @@ std::string voyageTable(std::vector<VoyageEntry> entries, VoyageTableForm form) 
     newestFirst(entries);
     if (form == VoyageTableForm::Long) return tableOf(longColumns, entries, "  ");
     return tableOf(shortColumns, entries, " ");
-}
-
-std::vector<VoyageEntry> voyageEntries(const std::string& directory,
-                                       const VoyageProgress& progress) {
-    std::vector<VoyageEntry> entries;
-    for (const std::string& path : journalsIn(directory)) {
-        const std::string file = fileName(path);
-        try {
-            auto missions = voyagesInFile(path, file);
-            if (progress && !missions.empty() && missions.back().outcome == "interrupted")
-                progress(missions.back());
-            entries.insert(entries.end(), missions.begin(), missions.end());
-        } catch (const JournalError&) {
-            entries.push_back({0, "-", "unreadable", "-", "-", "-", "-", 0, file, path});
-        }
-    }
-    newestFirst(entries);
-    return entries;
-}
-
-std::string voyageLog(const std::string& directory, VoyageTableForm form,
-                      const VoyageProgress& progress) {
-    std::vector<VoyageEntry> entries = voyageEntries(directory, progress);
-    if (entries.empty()) return "No voyages recorded in " + printable(directory) + ".\n";
-    return voyageTable(std::move(entries), form);
 }
 
 }  // namespace quirdal

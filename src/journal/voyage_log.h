@@ -33,17 +33,14 @@ enum class VoyageTableForm { Short, Long };
 std::string voyageTable(std::vector<VoyageEntry> entries,
                         VoyageTableForm form = VoyageTableForm::Short);
 
-// Fills in how far an interrupted mission had gone (its Klingons and stardates) from its
-// journal; the log itself reads only the journal's records.
-using VoyageProgress = std::function<void(VoyageEntry&)>;
+// What a journal's last mission is when it has no outcome: left when the program said
+// goodbye, playing while a game holds the journal, not saved when its end could not be
+// written, otherwise interrupted.
+std::string_view unfinishedOutcome(bool ended, bool inUse, bool unsaved);
 
-// The missions of the journals in `directory`, newest first. A journal that cannot be read
-// has an entry that says so. Each journal is skimmed, its answers' texts not read.
-std::vector<VoyageEntry> voyageEntries(const std::string& directory,
-                                       const VoyageProgress& progress = {});
-
-// The log of the journals in `directory`: the table, or a line saying there is none.
-std::string voyageLog(const std::string& directory, VoyageTableForm form = VoyageTableForm::Short,
-                      const VoyageProgress& progress = {});
+// The missions of a journal read an event at a time; the last, when it has no outcome, is
+// `unfinished`.
+std::vector<VoyageEntry> voyagesOf(JournalEvents& events, std::string_view unfinished,
+                                   const std::string& file, const std::string& path = {});
 
 }  // namespace quirdal

@@ -1,7 +1,5 @@
 #include "journal/voyage_runs.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <optional>
 
@@ -13,7 +11,7 @@ namespace quirdal {
 namespace {
 
 // Only goodbye ends a run with status 0; anything else leaves the voyage to resume.
-void endRun(JournalWriter& writer, int status) {
+void endRun(JournalSink& writer, int status) {
     if (status == 0) writer.finishVoyage();
     writer.commit();
 }
@@ -25,7 +23,7 @@ void endRun(JournalWriter& writer, int status) {
 
 }  // namespace
 
-int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& output,
+int playRecorded(JournalSink& writer, const PlayGame& play, OutputDevice& output,
                  InputDevice& keyboard) {
     JournalRecorder recorder(writer, &keyboard);
     const int status = play(output, recorder, &recorder);
@@ -41,11 +39,11 @@ bool verifyJournal(const Journal& journal, const PlayGame& play) {
     return replay.handedOver();
 }
 
-int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& play,
+int resumeVoyage(JournalSink& writer, JournalEvents& events, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown) {
     // The journal is replayed once, checked as it goes: nothing is added to it before the
-    // player's first event, so a resume that reads none leaves the voyage as it was.
-    writer.prefaceWith(processLine(::getpid(), std::time(nullptr)));
+    // player's first event (the taking process's record goes before that), so a resume that
+    // reads none leaves the voyage as it was.
     OutputGate gate;
     JournalRecorder recorder(writer);
     bool met = false;
@@ -75,7 +73,7 @@ int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& p
     return status;
 }
 
-int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
+int resumeVoyage(JournalSink& writer, const Journal& journal, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown) {
     JournalInMemory events(journal);
     return resumeVoyage(writer, events, play, player, shown);

@@ -4,8 +4,9 @@
 
 #include "console/devices.h"
 #include "core/voyage_observer.h"
-#include "journal/journal_file.h"
+#include "journal/journal_format.h"
 #include "journal/journal_replay.h"
+#include "journal/journal_sink.h"
 
 namespace quirdal {
 
@@ -15,7 +16,7 @@ using PlayGame = std::function<int(OutputDevice&, InputDevice&, VoyageObserver*)
 
 // A voyage played with a journal: the recorder between the game and the keyboard, and "end"
 // once the game has said goodbye.
-int playRecorded(JournalWriter& writer, const PlayGame& play, OutputDevice& output,
+int playRecorded(JournalSink& writer, const PlayGame& play, OutputDevice& output,
                  InputDevice& keyboard);
 
 // Replays the journal into nothing, and throws JournalDiverged when it does not replay (the
@@ -39,9 +40,9 @@ enum class ReplayShown {
 // from the player's first event on. `player` runs once, when the journal is used up (at once
 // for a transcript). Throws JournalDiverged, or JournalError when the voyage had already
 // ended.
-int resumeVoyage(JournalWriter& writer, JournalEvents& events, const PlayGame& play,
+int resumeVoyage(JournalSink& writer, JournalEvents& events, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown);
-int resumeVoyage(JournalWriter& writer, const Journal& journal, const PlayGame& play,
+int resumeVoyage(JournalSink& writer, const Journal& journal, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown);
 
 // Plays a journal back onto `output`, checked as it goes (JournalDiverged where it does not

@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "journal/journal_file.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::testing {
 namespace {

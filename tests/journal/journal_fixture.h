@@ -11,6 +11,8 @@
 #include "console/test_backend.h"
 #include "game/new_game.h"
 #include "journal/voyage_runs.h"
+#include "platform/journal_file.h"
+#include "session/game_runner.h"
 
 namespace quirdal::testing {
 
@@ -74,10 +76,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 
 // The program's game, as main runs it.
 inline int playGame(OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
-    Console console(output, input);
-    Game game(console, observer);
-    game.dataDirectory = QUIRDAL_SOURCE_DATADIR;
-    return runProgram(game);
+    return runGame(output, input, observer, QUIRDAL_SOURCE_DATADIR);
 }
 
 // A voyage of a dozen commands: a wait of 37 polls at the title, no instructions, Average

@@ -5,10 +5,10 @@
 #include <regex>
 
 #include "console/voyage_check.h"
-#include "journal/journal_file.h"
 #include "journal/recording_input.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::testing {
 namespace {

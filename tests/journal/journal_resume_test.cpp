@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "journal/journal_file.h"
 #include "journal/recording_input.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "journal/journal_file.h"
 #include "journal/voyage_runs.h"
 #include "journal_fixture.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::testing {
 namespace {
@@ -106,10 +106,7 @@ class QuestionKinds : public ::testing::Test {
     // The game as main runs it, its instructions from the test's directory.
     PlayGame play() const {
         return [this](OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
-            Console console(output, input);
-            Game game(console, observer);
-            game.dataDirectory = dir.path();
-            return runProgram(game);
+            return runGame(output, input, observer, dir.path());
         };
     }
 

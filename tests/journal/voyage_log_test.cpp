@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "journal/journal_file.h"
-#include "journal/state_directory.h"
 #include "journal_fixture.h"
+#include "platform/journal_file.h"
+#include "platform/state_directory.h"
+#include "platform/voyage_list.h"
 
 namespace quirdal::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "journal/keyboard_pace.h"
+#include "platform/keyboard_pace.h"
 
 #include <poll.h>
 #include <unistd.h>

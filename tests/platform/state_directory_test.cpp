@@ -1,4 +1,4 @@
-#include "journal/state_directory.h"
+#include "platform/state_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "journal/journal_file.h"
-#include "journal_fixture.h"
+#include "journal/journal_fixture.h"
+#include "platform/journal_file.h"
 
 namespace quirdal::testing {
 namespace {

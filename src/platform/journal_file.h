@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "journal/journal_format.h"
+#include "journal/journal_sink.h"
 
 namespace quirdal {
 
@@ -79,13 +80,14 @@ std::string unsavedName(const std::string& path);
 
 // A journal open for appending and locked (flock) for as long as it is open: the lock is how
 // listing, pruning and resuming know that a game is writing it.
-class JournalWriter {
+class JournalWriter final : public JournalSink {
   public:
     // A new journal at `path`, which must not exist: created private to the user and locked,
     // with its header and this process on disk when this returns. Throws JournalError.
     static JournalWriter create(const std::string& path, std::string_view version);
     // An existing journal taken up again: locked (JournalInUse when a game has it), read into
-    // `journal`, and a torn last line cut off. Throws JournalError.
+    // `journal`, and a torn last line cut off; this process's record goes before the first
+    // record it appends. Throws JournalError.
     static JournalWriter takeUp(const std::string& path, Journal& journal);
     // The same, without reading the journal: a torn last line is cut off, and readBack()
     // then reads it a record at a time.
@@ -101,26 +103,21 @@ class JournalWriter {
     JournalWriter& operator=(JournalWriter&& other) noexcept;
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
-    ~JournalWriter();
+    ~JournalWriter() override;
 
-    // Appends whole records; they are on disk once commit() returns (write, then fdatasync),
-    // so a crash or a power cut loses at most what was appended since. After a failure
-    // nothing more is written; the failure is kept for the player.
-    void append(std::string_view records);
-    void commit();
-    // Records written before the next record appended, and only if one is: a resumed voyage
-    // names its process only once it adds to the journal.
-    void prefaceWith(std::string records) { preface_ = std::move(records); }
-    // Something was appended since the journal was made or taken up.
-    bool added() const { return added_; }
-    // The voyage can no longer be kept, for this reason: nothing more is written.
-    void giveUp(const std::string& why);
-    // The program said goodbye: the end mark. A journal whose writes failed cannot take
-    // one; it is cut back to its last whole record and, when `renameUnsaved` allows, renamed
-    // from ".journal" to ".unsaved", so that it is never taken for an interrupted voyage.
-    void finishVoyage();
+    // Records are on disk once commit() returns (write, then fdatasync), so a crash or a
+    // power cut loses at most what was appended since.
+    void append(std::string_view records) override;
+    void commit() override;
+    void prefaceWith(std::string records) override { preface_ = std::move(records); }
+    bool added() const override { return added_; }
+    void giveUp(const std::string& why) override;
+    // A journal whose writes failed cannot take the end mark: it is cut back to its last
+    // whole record and, when renameWhenUnsaved() allows, renamed from ".journal" to
+    // ".unsaved", so that it is never taken for an interrupted voyage.
+    void finishVoyage() override;
     void renameWhenUnsaved() { renameUnsaved_ = true; }
-    bool failed() const { return !failure_.empty(); }
+    bool failed() const override { return !failure_.empty(); }
     // The journal's file exists: something of the voyage was written.
     bool begun() const { return begun_; }
     const std::string& failure() const { return failure_; }

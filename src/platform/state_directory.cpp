@@ -1,4 +1,4 @@
-#include "journal/state_directory.h"
+#include "platform/state_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "console/input_rules.h"
-#include "journal/journal_file.h"
 #include "journal/journal_format.h"
+#include "platform/journal_file.h"
 
 namespace quirdal {
 

@@ -1,4 +1,4 @@
-#include "journal/journal_file.h"
+#include "platform/journal_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include <csignal>
 
+#include "journal/journal_fixture.h"
 #include "journal/voyage_runs.h"
-#include "journal_fixture.h"
 
 namespace quirdal::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "journal/journal_file.h"
+#include "platform/journal_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "console/input_rules.h"
+#include "platform/descriptors.h"
 
 namespace quirdal {
 
@@ -25,17 +26,6 @@ constexpr off_t largestJournal = 64 << 20;
 
 std::string failureText(const std::string& what, const std::string& path, int error) {
     return what + " " + printable(path) + ": " + std::strerror(error);
-}
-
-// Every byte, retrying after a signal; the error number, or 0.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
 }
 
 int syncData(int fd) {
@@ -234,6 +224,7 @@ JournalWriter JournalWriter::takeUp(const std::string& path, Journal& journal) {
     const int fd = openRegular(path, O_RDWR | O_APPEND);
     if (!lockForWriting(fd)) refuseInUse(fd, path);
     JournalWriter writer(fd, path);
+    writer.prefaceWith(processLine(::getpid(), std::time(nullptr)));
     const std::string bytes = readAll(fd, path);
     journal = parsedFrom(path, bytes);
     writer.mend(journal.completeLength, bytes.size());
@@ -244,6 +235,7 @@ JournalWriter JournalWriter::takeUp(const std::string& path) {
     const int fd = openRegular(path, O_RDWR | O_APPEND);
     if (!lockForWriting(fd)) refuseInUse(fd, path);
     JournalWriter writer(fd, path);
+    writer.prefaceWith(processLine(::getpid(), std::time(nullptr)));
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw JournalError(failureText("cannot read", path, errno));
     writer.mend(static_cast<std::size_t>(completeLength(fd, path, info.st_size)),

@@ -7,10 +7,11 @@
 #include <csignal>
 #include <filesystem>
 
-#include "journal/journal_file.h"
-#include "journal/state_directory.h"
+#include "journal/journal_fixture.h"
 #include "journal/voyage_log.h"
-#include "journal_fixture.h"
+#include "platform/journal_file.h"
+#include "platform/state_directory.h"
+#include "platform/voyage_list.h"
 
 namespace quirdal::testing {
 namespace {

@@ -1,0 +1,49 @@
+#include "platform/voyage_list.h"
+
+#include "console/input_rules.h"
+#include "platform/journal_file.h"
+#include "platform/state_directory.h"
+
+namespace quirdal {
+
+namespace {
+
+std::string fileName(const std::string& path) {
+    return printable(path.substr(path.rfind('/') + 1));
+}
+
+std::vector<VoyageEntry> voyagesInFile(const std::string& path, const std::string& file) {
+    JournalStream journal = openJournal(path, Owner::User, Reading::Skimmed);
+    const std::string_view unfinished =
+        unfinishedOutcome(journal.ended(), journalInUse(path), path.ends_with(".unsaved"));
+    return voyagesOf(journal, unfinished, file, path);
+}
+
+}  // namespace
+
+std::vector<VoyageEntry> voyageEntries(const std::string& directory,
+                                       const VoyageProgress& progress) {
+    std::vector<VoyageEntry> entries;
+    for (const std::string& path : journalsIn(directory)) {
+        const std::string file = fileName(path);
+        try {
+            auto missions = voyagesInFile(path, file);
+            if (progress && !missions.empty() && missions.back().outcome == "interrupted")
+                progress(missions.back());
+            entries.insert(entries.end(), missions.begin(), missions.end());
+        } catch (const JournalError&) {
+            entries.push_back({0, "-", "unreadable", "-", "-", "-", "-", 0, file, path});
+        }
+    }
+    newestFirst(entries);
+    return entries;
+}
+
+std::string voyageLog(const std::string& directory, VoyageTableForm form,
+                      const VoyageProgress& progress) {
+    std::vector<VoyageEntry> entries = voyageEntries(directory, progress);
+    if (entries.empty()) return "No voyages recorded in " + printable(directory) + ".\n";
+    return voyageTable(std::move(entries), form);
+}
+
+}  // namespace quirdal

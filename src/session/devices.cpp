@@ -1,0 +1,141 @@
+#include "session/devices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plain_backend.h"
+#include "platform/terminal_backend.h"
+
+namespace quirdal {
+
+namespace {
+
+// Cursor moves and colours are trusted to a terminal that names its type; an unset or empty
+// TERM, or "dumb" (an editor's shell buffer, a serial line), gets the plain transcript.
+bool drawsGameScreen() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// The game screen on the terminal, and the keyboard in raw mode when standard input is a
+// terminal too.
+class TerminalDevices final : public ShownDevices {
+  public:
+    TerminalDevices()
+        : session_(STDIN_FILENO, STDOUT_FILENO),
+          keyboard_(takeKeyboard(session_)),
+          output_(session_) {
+        output_.openSpeaker();
+        if (keyboard_) {
+            input_ = std::make_unique<TerminalInput>(session_, STDIN_FILENO);
+        } else {
+            input_ = std::make_unique<StreamInput>(STDIN_FILENO);
+        }
+    }
+    OutputDevice& output() override { return output_; }
+    InputDevice& input() override { return *input_; }
+    int keyboardFd() const override { return keyboard_ ? STDIN_FILENO : -1; }
+    void restore() override { session_.restore(); }
+
+  private:
+    static bool takeKeyboard(TerminalSession& session) {
+        session.installSignalHandlers();
+        return isatty(STDIN_FILENO) && session.enterRawMode();
+    }
+
+    TerminalSession session_;
+    bool keyboard_;
+    TerminalOutput output_;
+    std::unique_ptr<InputDevice> input_;
+};
+
+// The keyboard's own terminal, for showing what is typed beside the transcript; -1 when it
+// cannot be written (the answers are then shown only once entered).
+int keyboardEcho() {
+    const char* name = ttyname(STDIN_FILENO);
+    return name == nullptr ? -1 : open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Output to a pipe or a file, or to a terminal that draws no game screen, with a keyboard:
+// the plain transcript, and the keys read one by one by the game itself, so the title takes
+// one key and each answer is shown once, with the line editing of the game screen. When
+// the keyboard cannot be taken, answers are read line by line.
+class TranscriptKeyboard final : public ShownDevices {
+  public:
+    TranscriptKeyboard() : session_(STDIN_FILENO, STDOUT_FILENO), output_(STDOUT_FILENO) {
+        if (session_.enterRawMode(TerminalSession::Keyboard::Keys)) {
+            session_.installSignalHandlers();
+            echo_ = keyboardEcho();
+            input_ = std::make_unique<TerminalInput>(session_, STDIN_FILENO,
+                                                     TerminalInput::Output::Transcript, echo_);
+        } else {
+            input_ = std::make_unique<StreamInput>(STDIN_FILENO);
+        }
+    }
+    ~TranscriptKeyboard() override {
+        session_.restore();
+        if (echo_ >= 0) close(echo_);
+    }
+    TranscriptKeyboard(const TranscriptKeyboard&) = delete;
+    TranscriptKeyboard& operator=(const TranscriptKeyboard&) = delete;
+    OutputDevice& output() override { return output_; }
+    InputDevice& input() override { return *input_; }
+    void restore() override { session_.restore(); }
+
+  private:
+    TerminalSession session_;
+    int echo_ = -1;
+    PlainFileOutput output_;
+    std::unique_ptr<InputDevice> input_;
+};
+
+// Neither a game screen nor a keyboard: a plain transcript, answers read line by line.
+class PlainDevices final : public ShownDevices {
+  public:
+    PlainDevices() : output_(STDOUT_FILENO), input_(STDIN_FILENO) {}
+    OutputDevice& output() override { return output_; }
+    InputDevice& input() override { return input_; }
+
+  private:
+    PlainFileOutput output_;
+    StreamInput input_;
+};
+
+}  // namespace
+
+Shown howShown(TerminalSize& size) {
+    if (isatty(STDOUT_FILENO) && drawsGameScreen()) {
+        if (auto measured = TerminalSession::measure(STDOUT_FILENO)) {
+            size = *measured;
+            return Shown::GameScreen;
+        }
+    }
+    return isatty(STDIN_FILENO) ? Shown::TranscriptWithKeyboard : Shown::Plain;
+}
+
+bool fitsTheGame(TerminalSize size) {
+    if (size.cols >= screenCols && size.rows >= textRows) return true;
+    std::fprintf(stderr,
+                 "quirdal: needs at least 80 columns and 24 rows, this one has %d columns "
+                 "and %d rows\n",
+                 size.cols, size.rows);
+    return false;
+}
+
+std::unique_ptr<ShownDevices> openDevices(Shown shown) {
+    switch (shown) {
+        case Shown::GameScreen:
+            return std::make_unique<TerminalDevices>();
+        case Shown::TranscriptWithKeyboard:
+            return std::make_unique<TranscriptKeyboard>();
+        case Shown::Plain:
+            break;
+    }
+    return std::make_unique<PlainDevices>();
+}
+
+}  // namespace quirdal

@@ -1,0 +1,393 @@
+#include "session/session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/input_rules.h"
+#include "game/new_game.h"
+#include "journal/journal_replay.h"
+#include "journal/output_gate.h"
+#include "journal/voyage_runs.h"
+#include "platform/descriptors.h"
+#include "platform/journal_file.h"
+#include "platform/keyboard_pace.h"
+#include "platform/plain_backend.h"
+#include "platform/state_directory.h"
+#include "platform/voyage_list.h"
+#include "session/devices.h"
+#include "session/game_runner.h"
+#include "session/waited_title.h"
+
+namespace quirdal {
+
+namespace {
+
+constexpr std::string_view helpText =
+    "\n"
+    "Without arguments the game starts. In a terminal it plays full screen;\n"
+    "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
+    "plain transcript. With input from a pipe or a file it reads one answer\n"
+    "a line, so it can be scripted.\n\n"
+    "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
+    "can be taken up again if it is cut short:\n"
+    "  --record FILE     keep the journal in FILE (any game, scripted too)\n"
+    "  --resume [FILE]   go on with the latest interrupted voyage, or FILE's\n"
+    "  --resume ROW      go on with the voyage of that row of --voyages\n"
+    "  --replay FILE     play a journal back\n"
+    "  --voyages [-l]    list the voyages kept (-l: with ratings and files)\n"
+    "  --galaxy N        start as if the title had waited N polls for its key\n"
+    "                    (about 34 a second): another galaxy\n";
+
+// The instructions' data directory: the source tree's when run from the build tree;
+// otherwise the one installed beside the program (so an installed tree can be moved), and
+// failing that the one the build was configured for.
+std::string dataDirectory() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return QUIRDAL_INSTALLED_DATADIR;
+    self[n] = '\0';
+    const std::string exe(self);
+    const std::string buildDir = QUIRDAL_BUILD_DIR;
+    if (exe.rfind(buildDir + "/", 0) == 0) return QUIRDAL_SOURCE_DATADIR;
+    const std::string beside = exe.substr(0, exe.rfind('/') + 1) + QUIRDAL_RELATIVE_DATADIR;
+    if (access((beside + "/QUIRDAL.HOW").c_str(), R_OK) == 0) return beside;
+    return QUIRDAL_INSTALLED_DATADIR;
+}
+
+// Standard output for --help, --version and the log of voyages, checked as the transcript is.
+int printOut(const std::string& text, std::string_view what) {
+    if (const int error = writeAll(STDOUT_FILENO, text)) return finish(writeFailure(what, error));
+    return 0;
+}
+
+// A journal of the state directory's own: one whose voyage could not be kept to its end
+// is renamed there.
+bool inStateDirectory(const std::string& path) {
+    const std::string directory = stateDirectory();
+    return !directory.empty() && path.rfind(directory + "/", 0) == 0 &&
+           path.find('/', directory.size() + 1) == std::string::npos;
+}
+
+// --resume N: a number that names no file is a row of the log of voyages.
+bool isRowNumber(const std::string& argument) {
+    if (argument.empty() || argument.size() > 9 || access(argument.c_str(), F_OK) == 0)
+        return false;
+    return std::all_of(argument.begin(), argument.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string interruptedVoyageAtRow(const std::string& row) {
+    const std::vector<VoyageEntry> entries = voyageEntries(stateDirectory());
+    const std::size_t number = std::stoul(row);
+    if (number == 0 || number > entries.size())
+        throw JournalError("the log of voyages has no row " + row);
+    const VoyageEntry& entry = entries[number - 1];
+    if (entry.outcome != "interrupted")
+        throw JournalError("row " + row + " of the log of voyages is not an interrupted voyage (" +
+                           entry.outcome + ")");
+    return entry.path;
+}
+
+std::string latestInterruptedVoyage() {
+    std::vector<long> held;
+    const auto found = interruptedVoyages(stateDirectory(), &held);
+    if (!found.empty()) return found.front();
+    if (!held.empty())
+        throw JournalError("the interrupted voyage is in use by process " +
+                           std::to_string(held.front()));
+    throw JournalError("there is no interrupted voyage");
+}
+
+// Why a journal does not replay, for the player.
+std::string divergence(const std::string& path, const JournalHead& head,
+                       const JournalDiverged& error) {
+    const std::string written = head.version == QUIRDAL_VERSION
+                                    ? "it was changed"
+                                    : "it was written by quirdal " + head.version;
+    return printable(path) + " does not replay (" + written + "): " + error.what();
+}
+
+// Runs `work` on the journal at `path`; a journal that cannot be used is told as what could
+// not be done (`doing`), with exit status 1.
+template <typename Work>
+int usingJournal(const char* doing, const std::string& path, const JournalHead& head, Work work) {
+    try {
+        return work();
+    } catch (const JournalDiverged& error) {
+        std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing,
+                     divergence(path, head, error).c_str());
+    } catch (const JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot %s: %s\n", doing, error.what());
+    }
+    return 1;
+}
+
+// One run of the game and what it keeps: the journal it writes, and what the player is to
+// hear of it at the end.
+class Session {
+  public:
+    explicit Session(const CommandLine& line)
+        : data_(dataDirectory()), galaxyPolls_(std::max(line.galaxy, 0L)) {}
+
+    int play(const std::string& recordTo);
+    int resume(const std::string& named);
+    int replay(const std::string& path);
+    int listVoyages(bool longList);
+    // After the terminal has been given back: an older voyage that waits, then a journal
+    // that could not be kept.
+    void tellTheEnd() const;
+
+  private:
+    PlayGame runner() const {
+        return [data = data_](OutputDevice& output, InputDevice& input, VoyageObserver* observer) {
+            return runGame(output, input, observer, data);
+        };
+    }
+    int playWith(OutputDevice& output, InputDevice& device);
+    bool startRecordedJournal(const std::string& file);
+    void keepVoyageJournal();
+    void mentionInterruptedVoyage();
+    int resumeWith(JournalEvents& journal);
+    void interruptedProgress(VoyageEntry& entry) const;
+
+    std::string data_;
+    long galaxyPolls_;
+    std::optional<JournalWriter> journal_;
+    std::string interruptedNotice_;
+};
+
+int Session::playWith(OutputDevice& output, InputDevice& device) {
+    WaitedTitle input(device, galaxyPolls_);
+    if (!journal_) return runGame(output, input, nullptr, data_);
+    return playRecorded(*journal_, runner(), output, input);
+}
+
+// Plain journals only when asked: --record makes one for any game.
+bool Session::startRecordedJournal(const std::string& file) {
+    if (file.empty()) return true;
+    try {
+        journal_.emplace(JournalWriter::create(file, QUIRDAL_VERSION));
+        return true;
+    } catch (const JournalError& error) {
+        std::fprintf(stderr, "quirdal: %s\n", error.what());
+        return false;
+    }
+}
+
+// An older voyage that waits to be resumed, told before the terminal is taken (so the
+// game's screens stay as they are) and again once it is given back, where the player
+// cannot miss it. A state directory that cannot be trusted is told at the end instead, as
+// the reason the voyage was not saved.
+void Session::mentionInterruptedVoyage() {
+    const std::string directory = stateDirectory();
+    if (directory.empty()) return;
+    std::vector<std::string> waiting;
+    try {
+        waiting = interruptedVoyages(directory);
+    } catch (const JournalError&) {
+        return;
+    }
+    if (waiting.empty()) return;
+    interruptedNotice_ = "quirdal: an interrupted voyage waits (" +
+                         printable(waiting.front().substr(directory.size() + 1)) +
+                         "); 'quirdal --resume' takes it up again\n";
+    if (waiting.size() > 1)
+        interruptedNotice_ += "quirdal: " + std::to_string(waiting.size() - 1) +
+                              " more wait; 'quirdal --voyages' lists them\n";
+    std::fputs(interruptedNotice_.c_str(), stderr);
+}
+
+// A person at a terminal keyboard gets a journal of the voyage in the state directory,
+// unless --record named one, made when the voyage begins (the title's key): older journals
+// are pruned then. When that cannot be, the game still plays, and the player is told at the
+// end.
+void Session::keepVoyageJournal() {
+    if (journal_) return;
+    mentionInterruptedVoyage();
+    journal_.emplace(JournalWriter::whenFirstWritten(
+        [] {
+            const std::string directory = stateDirectory();
+            makeStateDirectory(directory);
+            pruneJournals(directory);
+            return directory + "/" + journalName(std::time(nullptr), getpid());
+        },
+        QUIRDAL_VERSION));
+    journal_->renameWhenUnsaved();
+}
+
+int Session::play(const std::string& recordTo) {
+    if (!startRecordedJournal(recordTo)) return 1;
+    TerminalSize size;
+    const Shown shown = howShown(size);
+    if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
+    if (shown == Shown::TranscriptWithKeyboard ||
+        (shown == Shown::GameScreen && isatty(STDIN_FILENO)))
+        keepVoyageJournal();
+    int status = 0;
+    {
+        const auto devices = openDevices(shown);
+        status = playWith(devices->output(), devices->input());
+        devices->restore();
+    }
+    // A journal asked for by name and not written in full fails the run.
+    if (!recordTo.empty() && journal_->failed() && status == 0) return 1;
+    return status;
+}
+
+// The voyage goes on as it is shown: on the game screen, made when the journal has been
+// replayed and redrawn whole; as a transcript, the whole voyage's.
+int Session::resumeWith(JournalEvents& journal) {
+    TerminalSize size;
+    const Shown shown = howShown(size);
+    if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
+    std::unique_ptr<ShownDevices> devices;
+    auto player = [&]() -> PlayerDevices {
+        devices = openDevices(shown);
+        return {&devices->output(), &devices->input()};
+    };
+    const int status = resumeVoyage(
+        *journal_, journal, runner(), player,
+        shown == Shown::GameScreen ? ReplayShown::Silently : ReplayShown::AsTranscript);
+    if (devices) devices->restore();
+    return status;
+}
+
+// --resume: the voyage goes on where its journal stops, in the same journal.
+int Session::resume(const std::string& named) {
+    std::string path = named;
+    JournalHead head;
+    return usingJournal("resume", path, head, [&] {
+        if (path.empty()) path = latestInterruptedVoyage();
+        if (isRowNumber(path)) path = interruptedVoyageAtRow(path);
+        if (path.ends_with(".unsaved"))
+            throw JournalError(printable(path) +
+                               " holds a voyage that ended but could not be kept to its end");
+        journal_.emplace(JournalWriter::takeUp(path));
+        if (inStateDirectory(path)) journal_->renameWhenUnsaved();
+        JournalStream journal = journal_->readBack();
+        head = journal.head();
+        if (journal.ended()) throw JournalError(printable(path) + " holds a voyage that has ended");
+        return resumeWith(journal);
+    });
+}
+
+// --replay: in a terminal at a pace to watch, otherwise the transcript at once.
+int Session::replay(const std::string& path) {
+    JournalHead head;
+    return usingJournal("replay", path, head, [&] {
+        JournalStream journal = openJournal(path, Owner::Anyone);
+        head = journal.head();
+        TerminalSize size;
+        if (howShown(size) == Shown::GameScreen) {
+            if (!fitsTheGame(size)) return 1;
+            const auto terminal = openDevices(Shown::GameScreen);
+            KeyboardPace pace(terminal->keyboardFd());
+            const int status =
+                replayVoyage(journal, journal.ended(), runner(), terminal->output(), &pace);
+            terminal->restore();
+            return pace.exitStatus(status);
+        }
+        PlainFileOutput output(STDOUT_FILENO);
+        return replayVoyage(journal, journal.ended(), runner(), output, nullptr);
+    });
+}
+
+// How far an interrupted mission had gone: its journal replayed into nothing, the game's
+// state read where the journal stops.
+void Session::interruptedProgress(VoyageEntry& entry) const {
+    try {
+        JournalStream journal = openJournal(entry.path);
+        OutputGate nowhere;
+        const Game* playing = nullptr;
+        JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
+            entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
+            entry.stardates = journalNumber(playing->stardate - playing->startStardate);
+        });
+        Console io(nowhere, replay);
+        Game game(io, &replay);
+        game.dataDirectory = data_;
+        playing = &game;
+        runProgram(game);
+    } catch (const JournalError&) {
+        entry.outcome = "unreadable";
+    }
+}
+
+// --voyages: the log of voyages kept in the state directory.
+int Session::listVoyages(bool longList) {
+    const std::string directory = stateDirectory();
+    if (directory.empty()) {
+        std::fprintf(stderr, "quirdal: no home directory, so no voyages are kept\n");
+        return 1;
+    }
+    try {
+        const std::string log =
+            voyageLog(directory, longList ? VoyageTableForm::Long : VoyageTableForm::Short,
+                      [this](VoyageEntry& entry) { interruptedProgress(entry); });
+        return printOut(log, "cannot write the log of voyages");
+    } catch (const JournalError& error) {
+        std::fprintf(stderr, "quirdal: cannot list the voyages: %s\n", error.what());
+        return 1;
+    }
+}
+
+void Session::tellTheEnd() const {
+    if (!interruptedNotice_.empty()) std::fputs(interruptedNotice_.c_str(), stderr);
+    if (!journal_ || !journal_->failed()) return;
+    std::fprintf(stderr, "quirdal: this voyage was not saved%s (%s)\n",
+                 journal_->begun() ? " to its end" : "", journal_->failure().c_str());
+}
+
+}  // namespace
+
+int runSession(const CommandLine& line) {
+    using Action = CommandLine::Action;
+    switch (line.action) {
+        case Action::Help:
+            return printOut(
+                "quirdal - command the Enterprise and clear the galaxy of Klingons\n\n" +
+                    std::string(usageLine) + std::string(helpText),
+                "cannot write the help");
+        case Action::Version:
+            return printOut(std::string("quirdal ") + QUIRDAL_VERSION + "\n",
+                            "cannot write the version");
+        case Action::Refuse:
+            std::fprintf(stderr, "quirdal: %s\n", line.refusal.c_str());
+            std::fwrite(usageLine.data(), 1, usageLine.size(), stderr);
+            return 2;
+        case Action::Voyages:
+            return Session(line).listVoyages(line.longList);
+        case Action::Replay:
+        case Action::Resume:
+        case Action::Play:
+            break;
+    }
+    Session session(line);
+    int status = 0;
+    try {
+        switch (line.action) {
+            case Action::Replay:
+                status = session.replay(line.journal);
+                break;
+            case Action::Resume:
+                status = session.resume(line.journal);
+                break;
+            default:
+                status = session.play(line.journal);
+                break;
+        }
+    } catch (const ForcedEnd& end) {
+        // Unwound this far, the terminal has been given back already.
+        status = finish(end);
+    }
+    session.tellTheEnd();
+    return status;
+}
+
+}  // namespace quirdal
