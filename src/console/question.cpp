@@ -10,8 +10,8 @@ std::optional<QuestionKind> questionKindNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::uint32_t Question::check() const {
-    return screen_ && random_ ? voyageCheck(*screen_, *random_) : 0;
+std::uint32_t Question::check(CheckForm form) const {
+    return screen_ && random_ ? voyageCheck(*screen_, *random_, form) : 0;
 }
 
 }  // namespace quirdal

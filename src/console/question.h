@@ -10,6 +10,10 @@ namespace quirdal {
 class Screen;
 class RandomGenerator;
 
+// How a check sums up the screen (see voyage_check.h): a word at a time, as the journals of
+// the first format hold it, or in lanes, several times faster, as later ones do.
+enum class CheckForm { Serial, Lanes };
+
 // Everything the game waits for input at: the title's key and each of its questions. A
 // question says its kind where it is asked; the input device is told, so a record of the
 // voyage knows what each answer answered without reading it off the screen.
@@ -88,7 +92,8 @@ class Question {
 
     QuestionKind kind() const { return kind_; }
     std::string_view name() const { return questionName(kind_); }
-    std::uint32_t check() const;
+    // Summed up in `form`, the one the journal being written or read holds.
+    std::uint32_t check(CheckForm form) const;
 
   private:
     QuestionKind kind_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/question.h"
 #include "console/random_generator.h"
 #include "console/screen.h"
 
@@ -12,7 +13,8 @@ namespace quirdal {
 // A check of where the voyage stands when the game asks for input: every cell of the
 // screen with its colours, the cursor, the colours in force and the random generator's
 // state. A replay that meets another check is not replaying the voyage the journal kept.
-std::uint32_t voyageCheck(const Screen& screen, const RandomGenerator& random);
+std::uint32_t voyageCheck(const Screen& screen, const RandomGenerator& random,
+                          CheckForm form = CheckForm::Lanes);
 
 // An answer's check: where the voyage stood, and the answer itself with how far it was
 // typed, so that even the journal's last answer cannot be changed unnoticed.

@@ -12,7 +12,10 @@ namespace quirdal {
 
 namespace {
 
-constexpr std::string_view formatLine = "quirdal journal 1";
+// The first line names the format: 2 sums up the screen in lanes, 1 (journals written
+// before) a word at a time; they read alike otherwise.
+constexpr std::string_view formatLine = "quirdal journal 2";
+constexpr std::string_view firstFormatLine = "quirdal journal 1";
 // Three days at the title screen at the terminal's pace; more is no journal a game wrote.
 constexpr long mostPolls = 10'000'000;
 
@@ -212,7 +215,11 @@ JournalEvent readOutcome(std::string_view rest, int line) {
 
 void JournalLineReader::readHeader(std::string_view text) {
     if (line_ == 1) {
-        if (text != formatLine) throw JournalError("not a quirdal journal");
+        if (text == firstFormatLine) {
+            head_.checks = CheckForm::Serial;
+        } else if (text != formatLine) {
+            throw JournalError("not a quirdal journal");
+        }
     } else if (line_ == 2) {
         const auto [word, version] = splitWord(text);
         bool plain = !version.empty();
@@ -312,7 +319,8 @@ Journal parseJournal(std::string_view bytes) {
 
 void refuseShortJournal(std::string_view bytes) {
     if (bytes.empty()) throw JournalError("the journal is empty");
-    if (bytes.substr(0, formatLine.size()) != formatLine.substr(0, bytes.size()))
+    const std::string_view format = formatLine.substr(0, formatLine.size() - 1);
+    if (bytes.substr(0, format.size()) != format.substr(0, bytes.size()))
         throw JournalError("not a quirdal journal");
     throw JournalError("the journal stops inside its header");
 }

@@ -56,6 +56,8 @@ inline constexpr std::size_t longestKeptAnswer = 1 << 20;
 struct JournalHead {
     std::string version;
     std::time_t started = 0;
+    // How its checks sum up the screen: by the format its first line names.
+    CheckForm checks = CheckForm::Lanes;
 };
 
 struct Journal : JournalHead {
@@ -75,6 +77,8 @@ class JournalEvents {
     // The event next in turn; nullptr past the last. Throws JournalError for a bad line.
     virtual const JournalEvent* current() = 0;
     virtual void advance() = 0;
+    // How the journal's checks sum up the screen.
+    virtual CheckForm checks() const = 0;
 };
 
 // A journal that cannot be used, and why, as one line for the player.
@@ -135,6 +139,7 @@ class JournalInMemory final : public JournalEvents {
         return at_ < journal_.events.size() ? &journal_.events[at_] : nullptr;
     }
     void advance() override { ++at_; }
+    CheckForm checks() const override { return journal_.checks; }
 
   private:
     const Journal& journal_;

@@ -60,7 +60,7 @@ JournalEvent JournalReplay::expect(JournalEvent::Kind kind, const Question& ques
                            " where the journal answers " +
                            std::string(questionName(*event.question)));
     }
-    std::uint32_t check = question.check();
+    std::uint32_t check = question.check(events_.checks());
     if (kind == JournalEvent::Kind::Answer) check = answerCheck(check, event.text, event.reach);
     if (check != event.check)
         diverge(event, "the game stands elsewhere than when the journal was written");

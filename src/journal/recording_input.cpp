@@ -67,7 +67,7 @@ KeyPoll JournalRecorder::pollKey(LineEditorHost& host, const Question& question)
         JournalEvent key;
         key.kind = JournalEvent::Kind::Key;
         key.polls = emptyPolls_;
-        key.check = question.check();
+        key.check = question.check(checks_);
         key.question = question.kind();
         key.time = std::time(nullptr);
         record(key);
@@ -81,7 +81,7 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host,
     // Where the voyage stood as it asked: the typing changes the screen.
     JournalEvent answer;
     answer.kind = JournalEvent::Kind::Answer;
-    answer.check = question.check();
+    answer.check = question.check(checks_);
     answer.question = question.kind();
     TypingHost typing(host, writer_);
     std::optional<std::string> line = live_ ? live_->readLine(typing, question) : std::nullopt;

@@ -17,8 +17,11 @@ namespace quirdal {
 // resumed voyage meets its keyboard only once replayed).
 class JournalRecorder final : public InputDevice, public VoyageObserver {
   public:
-    explicit JournalRecorder(JournalSink& writer, InputDevice* live = nullptr)
-        : writer_(writer), live_(live) {}
+    // `checks`: how the journal written to sums up the screen (a journal of the first format
+    // goes on in its own).
+    explicit JournalRecorder(JournalSink& writer, InputDevice* live = nullptr,
+                             CheckForm checks = CheckForm::Lanes)
+        : writer_(writer), live_(live), checks_(checks) {}
     void setLive(InputDevice& live) { live_ = &live; }
     // Where the journal's earlier events end, until this recorder adds one: a resumed
     // voyage's replay, asked when the first outcome comes.
@@ -34,6 +37,7 @@ class JournalRecorder final : public InputDevice, public VoyageObserver {
 
     JournalSink& writer_;
     InputDevice* live_;
+    CheckForm checks_;
     long emptyPolls_ = 0;
     std::uint32_t lastCheck_ = 0;
     bool recorded_ = false;

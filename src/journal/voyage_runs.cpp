@@ -45,7 +45,7 @@ int resumeVoyage(JournalSink& writer, JournalEvents& events, const PlayGame& pla
     // player's first event (the taking process's record goes before that), so a resume that
     // reads none leaves the voyage as it was.
     OutputGate gate;
-    JournalRecorder recorder(writer);
+    JournalRecorder recorder(writer, nullptr, events.checks());
     bool met = false;
     auto meetPlayer = [&] {
         if (met) return;

@@ -501,8 +501,11 @@ JournalStanding journalStanding(const std::string& path) {
         fd = openRegular(path, O_RDONLY);
         struct stat info {};
         if (::fstat(fd, &info) != 0) throw JournalError(path);
-        constexpr std::string_view first = "quirdal journal 1\n";
-        if (readAt(fd, path, 0, first.size()) != first) throw JournalError(path);
+        constexpr std::string_view first = "quirdal journal ";
+        const std::string opening = readAt(fd, path, 0, first.size() + 2);
+        if (opening.substr(0, first.size()) != first || opening.size() != first.size() + 2 ||
+            opening.back() != '\n')
+            throw JournalError(path);
         // Backwards a piece at a time, each piece cut at a line's start, to the last line
         // that tells. A piece inside one long line (an answer pasted whole) is passed over.
         off_t end = completeLength(fd, path, info.st_size);

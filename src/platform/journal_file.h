@@ -33,6 +33,7 @@ class JournalStream final : public JournalEvents {
     ~JournalStream() override;
 
     const JournalHead& head() const { return reader_.head(); }
+    CheckForm checks() const override { return reader_.head().checks; }
     // The journal's last record is the end mark: the program said goodbye.
     bool ended() const { return ended_; }
     const std::string& path() const { return path_; }

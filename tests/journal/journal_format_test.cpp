@@ -90,8 +90,13 @@ TEST(JournalFormat, LinesAreWrittenForAPersonToRead) {
     outcome.outcome = {MissionEnding::Victory, 3, 17, 23.5f, 0.7234043f, 170};
     EXPECT_EQ(eventLine(outcome),
               "outcome victory skill 3 klingons 17 stardates 23.5 rating .7234043 score 170\n");
+    // A journal written now names the second format: its checks sum the screen in lanes.
     EXPECT_EQ(journalHeader("1.0.0", 1777638896),
-              "quirdal journal 1\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n");
+              "quirdal journal 2\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n");
+    EXPECT_EQ(parseJournal(journalHeader("1.0.0", 0)).checks, CheckForm::Lanes);
+    EXPECT_EQ(
+        parseJournal("quirdal journal 1\nversion 1.0.0\nstarted 2026-05-01T12:34:56Z\n").checks,
+        CheckForm::Serial);
 }
 
 TEST(JournalFormat, AnEmptyAnswerMayLoseItsLastBlank) {
@@ -119,7 +124,8 @@ TEST(JournalFormat, AnythingElseIsRefusedWithItsLine) {
         {"quirdal jour", "the journal stops inside its header"},
         {"quirdal journal 1\nversion 1.0", "the journal stops inside its header"},
         {"QUIRDAL journal 1\n", "not a quirdal journal"},
-        {"quirdal journal 2\nversion 1.0.0\n", "not a quirdal journal"},
+        {"quirdal journal 3\nversion 1.0.0\n", "not a quirdal journal"},
+        {"quirdal journal 2\nversion 1.0", "the journal stops inside its header"},
         {"\x7f"
          "ELF",
          "not a quirdal journal"},
