@@ -8,10 +8,16 @@
 namespace quirdal {
 
 namespace {
-// Text waiting for the next flush is written once it grows this large, so a very long
-// answer line passes through in pieces instead of being held whole.
-constexpr std::size_t pendingLimit = 64 * 1024;
+// Text waiting for the next flush is written once it would grow larger than this, so a
+// very long answer line passes through in pieces instead of being held whole. The room is
+// taken once, when the output is made: held text that grew by doubling would leave every
+// smaller block it outgrew behind in the program's memory.
+constexpr std::size_t pendingLimit = 16 * 1024;
 }  // namespace
+
+PlainOutput::PlainOutput() {
+    pending_.reserve(pendingLimit);
+}
 
 void PlainOutput::put(int, int, const Cell& cell) {
     const char byte = static_cast<char>(cell.ch);
@@ -48,28 +54,38 @@ const std::array<Utf8Character, 256>& utf8Characters() {
 }  // namespace
 
 // Code page 437 and ASCII agree on the printable bytes from the blank to the tilde; every
-// other byte becomes its character's UTF-8, never more than three bytes.
+// other byte becomes its character's UTF-8, never more than three bytes. The text goes in
+// as many bytes at a time as surely fit beside what is held.
 void PlainOutput::append(std::string_view text) {
     column_ += static_cast<int>(text.size());
     const auto& characters = utf8Characters();
-    const std::size_t used = pending_.size();
-    pending_.resize(used + 3 * text.size());
-    char* out = pending_.data() + used;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            *out++ = c;
-            continue;
+    while (!text.empty()) {
+        makeRoom(3);
+        const std::string_view piece = text.substr(0, (pendingLimit - pending_.size()) / 3);
+        text.remove_prefix(piece.size());
+        const std::size_t used = pending_.size();
+        pending_.resize(used + 3 * piece.size());
+        char* out = pending_.data() + used;
+        for (char c : piece) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7F) {
+                *out++ = c;
+                continue;
+            }
+            const Utf8Character& character = characters[byte];
+            std::memcpy(out, character.bytes, 3);
+            out += character.length;
         }
-        const Utf8Character& character = characters[byte];
-        std::memcpy(out, character.bytes, 3);
-        out += character.length;
+        pending_.resize(static_cast<std::size_t>(out - pending_.data()));
     }
-    pending_.resize(static_cast<std::size_t>(out - pending_.data()));
-    if (pending_.size() >= pendingLimit) writePending();
+}
+
+void PlainOutput::makeRoom(std::size_t bytes) {
+    if (pendingLimit - pending_.size() < bytes) writePending();
 }
 
 void PlainOutput::newLine() {
+    makeRoom(1);
     pending_ += '\n';
     column_ = 1;
 }
@@ -81,6 +97,7 @@ void PlainOutput::cleared(const Cell&) {
 void PlainOutput::cursorMoved(int fromRow, int, int toRow, int toCol) {
     if (column_ != 1 && (toRow != fromRow || toCol < column_)) newLine();
     if (column_ < toCol) {
+        makeRoom(static_cast<std::size_t>(toCol - column_));
         pending_.append(static_cast<std::size_t>(toCol - column_), ' ');
         column_ = toCol;
     }

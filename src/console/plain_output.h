@@ -16,6 +16,7 @@ namespace quirdal {
 // nothing, and a script's reader still has every prompt before the game waits for its answer.
 class PlainOutput : public OutputDevice {
   public:
+    PlainOutput();
     void put(int row, int col, const Cell& cell) override;
     void putText(int row, int col, std::string_view text, unsigned char fg,
                  unsigned char bg) override;
@@ -34,6 +35,8 @@ class PlainOutput : public OutputDevice {
   private:
     void append(std::string_view text);
     void newLine();
+    // Writes the text held so far first when `bytes` more would not fit within the bound.
+    void makeRoom(std::size_t bytes);
     // Hands the text held so far to write, the one place it leaves.
     void writePending();
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -51,6 +53,39 @@ TEST(PlainOutput, AnEndlessRunOfTextIsWrittenInBoundedPieces) {
     std::string expected;
     for (int i = 0; i < 10'000; ++i)
         expected += row + '\n';
+    EXPECT_TRUE(output.text == expected);
+}
+
+// The held text lives in the room taken when the output was made, at most 16 KB: however
+// much passes before a flush, and in whatever mix of three-byte characters, blanks and line
+// ends, no piece outgrows it and no larger block replaces it.
+TEST(PlainOutput, HeldTextStaysInTheRoomTakenAtTheStart) {
+    struct Pieces final : PlainOutput {
+        std::vector<std::pair<const char*, std::size_t>> rooms;
+        std::size_t largest = 0;
+        std::string text;
+        void write(const std::string& piece) override {
+            rooms.emplace_back(piece.data(), piece.capacity());
+            largest = std::max(largest, piece.size());
+            text += piece;
+        }
+    } output;
+    ScriptedInput input;
+    Console io(output, input);
+    std::string expected;
+    for (int i = 0; i < 2'000; ++i) {
+        io.printText(std::string(30, '\xCD'));
+        io.tabTo(60);
+        io.printLine("ab");
+        for (int j = 0; j < 30; ++j)
+            expected += "\xE2\x95\x90";
+        expected += blanks(29) + "ab\n";
+    }
+    io.flush();
+    ASSERT_GT(output.rooms.size(), 10u);
+    EXPECT_LE(output.largest, 16u * 1024);
+    EXPECT_EQ(std::count(output.rooms.begin(), output.rooms.end(), output.rooms.front()),
+              static_cast<std::ptrdiff_t>(output.rooms.size()));
     EXPECT_TRUE(output.text == expected);
 }
 
