@@ -12,18 +12,19 @@ namespace quirdal {
 // faults rather than writes over other memory; only the pages the game touches take memory.
 class VoyageFiber {
   public:
-    // The stack's usable bytes: about four times the deepest a voyage has been measured to go
-    // (bench/, tests/engine/voyage_stack_test.cpp); sanitizers' frames are far larger.
+    // The stack's usable bytes: seven times the deepest a voyage has been measured to go, 4.4 kB
+    // (tests/engine/voyage_stack_test.cpp holds it under a quarter); the frames a sanitizer
+    // builds are far larger.
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr std::size_t stackSize = 1 << 20;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
     static constexpr std::size_t stackSize = 1 << 20;
 #else
-    static constexpr std::size_t stackSize = 64 << 10;
+    static constexpr std::size_t stackSize = 32 << 10;
 #endif
 #else
-    static constexpr std::size_t stackSize = 64 << 10;
+    static constexpr std::size_t stackSize = 32 << 10;
 #endif
 
     // `body(argument)` runs on the fiber's stack from the first resume on.
