@@ -32,6 +32,12 @@ class Console final : private LineEditorHost {
     int currentCol() const { return screen_.col(); }
     void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
     const Screen& screen() const { return screen_; }
+    // Stands where another console stood: its screen and its random generator, kept as
+    // copies; the devices stay this console's and are told nothing.
+    void takeUp(const Screen& screen, const RandomGenerator& random) {
+        screen_.takeUp(screen);
+        random_ = random;
+    }
 
     // Printing
     void printText(std::string_view text);

@@ -6,6 +6,16 @@ namespace quirdal {
 
 Screen::Screen(OutputDevice& device) : device_(device) {}
 
+void Screen::takeUp(const Screen& other) {
+    stored_ = other.stored_;
+    top_ = other.top_;
+    row_ = other.row_;
+    col_ = other.col_;
+    fg_ = other.fg_;
+    bg_ = other.bg_;
+    blank_ = other.blank_;
+}
+
 void Screen::clear() {
     const Cell blank{' ', fg_, bg_};
     for (auto& line : stored_)

@@ -11,6 +11,12 @@ namespace quirdal {
 class Screen {
   public:
     explicit Screen(OutputDevice& device);
+    // A copy keeps the original's device: it is a record of where the screen stood.
+    Screen(const Screen&) = default;
+
+    // Stands where `other` stands: its cells, cursor and colours (and the blank row it
+    // scrolls in), this screen's device told nothing. A voyage goes on from a copy this way.
+    void takeUp(const Screen& other);
 
     void clear();
     void setCursor(std::optional<int> row, std::optional<int> col);

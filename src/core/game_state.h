@@ -132,6 +132,9 @@ struct Game : GameState {
     void reportOutcome(const MissionOutcome& outcome) {
         if (observer) observer->missionEnded(outcome);
     }
+    void reachCommandPrompt() {
+        if (observer) observer->atCommandPrompt();
+    }
     // Where "B:" finds the instructions file; "A:" is the working directory.
     std::string dataDirectory;
 };

@@ -21,6 +21,9 @@ class VoyageObserver {
   public:
     virtual ~VoyageObserver() = default;
     virtual void missionEnded(const MissionOutcome& outcome) = 0;
+    // The command loop has come to its prompt and shown nothing of it yet: from here the
+    // voyage can be taken up again by runProgramFrom at Continuation::CommandPrompt.
+    virtual void atCommandPrompt() {}
 };
 
 }  // namespace quirdal

@@ -80,6 +80,7 @@ void runCommandLoop(Game& g, Continuation next) {
                 next = commandCycle(g);
                 break;
             case Continuation::CommandPrompt:
+                g.reachCommandPrompt();
                 next = commandPrompt(g);
                 break;
         }

@@ -1,6 +1,7 @@
 #include "game/new_game.h"
 
 #include <cmath>
+#include <optional>
 
 #include "endgame/mission_end.h"
 #include "game/command_loop.h"
@@ -11,32 +12,47 @@ namespace quirdal {
 
 namespace {
 
-// One mission, from its first quadrant until a rule ends it.
-MissionEnding playMission(Game& g) {
+// One mission, from where its command loop goes on until a rule ends it.
+MissionEnding playMission(Game& g, Continuation from) {
     try {
-        runCommandLoop(g, Continuation::EnterQuadrant);
+        runCommandLoop(g, from);
     } catch (const MissionEnded& ended) {
         return ended.ending;
     }
 }
 
-}  // namespace
-
-int runProgram(Game& g) {
+// Voyage after voyage until goodbye or end of input; the first goes on from `underWay` when a
+// mission is under way there, every other begins with a new game.
+int playVoyages(Game& g, std::optional<Continuation> underWay) {
     try {
-        g.io.clearScreen();
-        g.io.hideKeyLine();
         // Each mission's end has unwound to here before it is summed up, so the next voyage
         // starts from the top with nothing of the last one beneath it.
-        do {
-            newGame(g);
-        } while (closeMission(g, playMission(g)));
+        bool another = true;
+        while (another) {
+            if (!underWay) newGame(g);
+            const MissionEnding ending =
+                playMission(g, underWay.value_or(Continuation::EnterQuadrant));
+            underWay.reset();
+            another = closeMission(g, ending);
+        }
     } catch (const EndOfInput&) {
         // The input ended at a question or at the key wait: goodbye at once.
     }
     goodbye(g);
     g.io.flush();
     return 0;
+}
+
+}  // namespace
+
+int runProgram(Game& g) {
+    g.io.clearScreen();
+    g.io.hideKeyLine();
+    return playVoyages(g, std::nullopt);
+}
+
+int runProgramFrom(Game& g, Continuation at) {
+    return playVoyages(g, at);
 }
 
 void newGame(Game& g) {

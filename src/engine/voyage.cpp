@@ -1,0 +1,267 @@
+#include "engine/voyage.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "console/cp437.h"
+#include "console/voyage_check.h"
+#include "engine/voyage_run.h"
+#include "journal/journal_format.h"
+#include "journal/journal_replay.h"
+
+namespace quirdal {
+
+namespace {
+
+// As many title polls as a journal takes: three days at the title at the terminal's pace.
+constexpr long mostTitlePolls = 10'000'000;
+
+constexpr std::string_view stateMark = "quirdal voyage state 1\n";
+constexpr unsigned char noQuestion = 0xff;
+
+void refuseTitlePolls(long polls) {
+    if (polls < 0 || polls > mostTitlePolls)
+        throw std::invalid_argument("a title waits from 0 to " + std::to_string(mostTitlePolls) +
+                                    " polls for its key, not " + std::to_string(polls));
+}
+
+// Where the game stands, to tell that a voyage replayed elsewhere stands there too.
+std::uint32_t standing(const Voyage::Run& run) {
+    return voyageCheck(run.game().io.screen(), run.game().io.random());
+}
+
+}  // namespace
+
+Voyage::Voyage(long titlePolls, std::string dataDirectory) {
+    refuseTitlePolls(titlePolls);
+    run_ = std::make_unique<Run>(
+        VoyageBeginning{titlePolls, std::move(dataDirectory), std::time(nullptr)}, "", false);
+}
+
+Voyage::Voyage(std::unique_ptr<Run> run) : run_(std::move(run)) {}
+
+Voyage::Voyage(const Voyage& other) {
+    if (!other.run_) return;
+    try {
+        run_ = std::make_unique<Run>(*other.run_);
+    } catch (const VoyageBytesError& error) {
+        throw std::logic_error(std::string("a copy of the voyage went another way: ") +
+                               error.what());
+    }
+}
+
+Voyage& Voyage::operator=(const Voyage& other) {
+    if (this != &other) *this = Voyage(other);
+    return *this;
+}
+
+Voyage::Voyage(Voyage&& other) noexcept = default;
+Voyage& Voyage::operator=(Voyage&& other) noexcept = default;
+Voyage::~Voyage() = default;
+
+const Voyage::Run& Voyage::run() const {
+    if (!run_) throw std::logic_error("a voyage moved from has nothing left to ask");
+    return *run_;
+}
+
+Voyage::Run& Voyage::run() {
+    return const_cast<Run&>(std::as_const(*this).run());
+}
+
+Voyage Voyage::fromJournal(std::string_view journalText, std::string dataDirectory) {
+    Journal journal;
+    try {
+        journal = parseJournal(journalText);
+    } catch (const JournalError& error) {
+        throw std::invalid_argument(std::string("not a journal that can be replayed: ") +
+                                    error.what());
+    }
+    if (journal.events.empty() || journal.events.front().kind != JournalEvent::Kind::Key)
+        throw std::invalid_argument("the journal holds no voyage: it begins with no title's key");
+    JournalReplay replay(journal, nullptr);
+    try {
+        auto run = std::make_unique<Run>(VoyageBeginning{journal.events.front().polls,
+                                                         std::move(dataDirectory), journal.started},
+                                         "", journal.ended, &replay);
+        if (const JournalEvent* left = replay.eventLeft())
+            throw std::invalid_argument("the journal does not replay: line " +
+                                        std::to_string(left->line) +
+                                        ": the journal goes on after the voyage's goodbye");
+        run->forgetJournal();
+        return Voyage(std::move(run));
+    } catch (const JournalError& error) {
+        throw std::invalid_argument(std::string("the journal does not replay: ") + error.what());
+    }
+}
+
+std::string Voyage::state() const {
+    const Run& r = run();
+    std::string bytes(stateMark);
+    appendCount(bytes, static_cast<std::uint64_t>(r.beginning().titlePolls));
+    appendCount(bytes, static_cast<std::uint64_t>(r.beginning().started));
+    appendCount(bytes, r.beginning().dataDirectory.size());
+    bytes += r.beginning().dataDirectory;
+    bytes += static_cast<char>(r.inputEnds());
+    appendCount(bytes, r.inputs().size());
+    bytes += r.inputs().bytes();
+    const auto waiting = r.waiting();
+    bytes += static_cast<char>(waiting ? static_cast<unsigned char>(*waiting) : noQuestion);
+    appendCount(bytes, standing(r));
+    return bytes;
+}
+
+Voyage Voyage::fromState(std::string_view bytes) {
+    if (bytes.substr(0, stateMark.size()) != stateMark)
+        throw std::invalid_argument("not the state of a voyage");
+    std::size_t at = stateMark.size();
+    auto text = [&](std::uint64_t length) {
+        if (length > bytes.size() - at) throw VoyageBytesError("the voyage's state stops short");
+        const std::string_view piece = bytes.substr(at, length);
+        at += length;
+        return piece;
+    };
+    try {
+        VoyageBeginning beginning;
+        const std::uint64_t polls = readCount(bytes, at);
+        refuseTitlePolls(polls > mostTitlePolls ? -1 : static_cast<long>(polls));
+        beginning.titlePolls = static_cast<long>(polls);
+        beginning.started = static_cast<std::time_t>(readCount(bytes, at));
+        beginning.dataDirectory = std::string(text(readCount(bytes, at)));
+        const std::string_view inputEnds = text(1);
+        const std::string_view inputs = text(readCount(bytes, at));
+        const auto waiting = static_cast<unsigned char>(text(1)[0]);
+        const std::uint64_t check = readCount(bytes, at);
+        if (at != bytes.size()) throw VoyageBytesError("the voyage's state goes on past its end");
+        auto run = std::make_unique<Run>(std::move(beginning), inputs, inputEnds[0] != 0);
+        const auto stands = run->waiting();
+        if (!run->replayed() ||
+            (stands ? static_cast<unsigned char>(*stands) : noQuestion) != waiting ||
+            standing(*run) != check)
+            throw VoyageBytesError(
+                "the voyage does not replay: the game here stands elsewhere than where the "
+                "state was taken");
+        return Voyage(std::move(run));
+    } catch (const VoyageBytesError& error) {
+        throw std::invalid_argument(error.what());
+    }
+}
+
+std::string Voyage::journal() const {
+    const Run& r = run();
+    const std::time_t started = r.beginning().started;
+    std::string text = journalHeader(QUIRDAL_VERSION, started) + processLine(::getpid(), started);
+    Run replay(r, &text);
+    if (replay.ended()) text += endLineText;
+    return text;
+}
+
+bool Voyage::ended() const {
+    return run().ended();
+}
+
+QuestionKind Voyage::question() const {
+    const auto waiting = run().waiting();
+    if (!waiting) throw std::logic_error("the voyage has ended: the game asks nothing more");
+    return *waiting;
+}
+
+std::string Voyage::prompt() const {
+    question();
+    const Screen& screen = run().game().io.screen();
+    return cp437ToUtf8(
+        screen.rowText(screen.row()).substr(0, static_cast<std::size_t>(screen.col() - 1)));
+}
+
+void Voyage::screen(std::uint8_t* characters, std::uint8_t* colours) const {
+    const Screen& screen = run().game().io.screen();
+    for (int row = 1; row <= voyageScreenRows; ++row) {
+        // A row's cells lie together, whichever row of the store it is.
+        const Cell* cells = &screen.at(row, 1);
+        for (int col = 0; col < voyageScreenCols; ++col) {
+            *characters++ = cells[col].ch;
+            *colours++ = static_cast<std::uint8_t>(cells[col].fg | cells[col].bg << 4);
+        }
+    }
+}
+
+std::string Voyage::screenText() const {
+    const Screen& screen = run().game().io.screen();
+    std::string text;
+    for (int row = 1; row <= voyageScreenRows; ++row)
+        text += cp437ToUtf8(screen.rowText(row)) + "\n";
+    return text;
+}
+
+int Voyage::cursorRow() const {
+    return run().game().io.screen().row() - 1;
+}
+
+int Voyage::cursorColumn() const {
+    return run().game().io.screen().col() - 1;
+}
+
+const std::string& Voyage::text() const {
+    return run().output().text();
+}
+
+const std::vector<VoyageTone>& Voyage::tones() const {
+    return run().output().tones();
+}
+
+VoyageStatus Voyage::status() const {
+    const Game& g = run().game();
+    VoyageStatus status;
+    status.stardate = g.stardate;
+    status.stardatesLeft = g.startStardate + g.missionLength - g.stardate;
+    status.energy = g.energy;
+    status.shields = g.shields;
+    status.torpedoes = g.torpedoes;
+    status.klingonsLeft = g.klingonsRemaining;
+    status.klingonsInQuadrant = g.klingonsInQuadrant;
+    status.klingonsDestroyed = g.statistics.klingonsDestroyed;
+    status.starbasesInQuadrant = g.starbasesInQuadrant;
+    status.skill = g.skill;
+    status.quadrantRow = static_cast<int>(g.quadrantRow);
+    status.quadrantCol = static_cast<int>(g.quadrantCol);
+    status.sectorRow = static_cast<int>(g.sectorRow);
+    status.sectorCol = static_cast<int>(g.sectorCol);
+    status.condition = g.condition;
+    return status;
+}
+
+const std::optional<MissionOutcome>& Voyage::outcome() const {
+    return run().outcome();
+}
+
+void Voyage::answer(std::string_view text) {
+    run().answer(text);
+}
+
+void Voyage::endInput() {
+    run().endInput();
+}
+
+long Voyage::titlePolls() const {
+    return run().beginning().titlePolls;
+}
+
+std::size_t Voyage::inputsGiven() const {
+    return run().inputsGiven();
+}
+
+void Voyage::paintVoyageStacks(bool paint) {
+    VoyageFiber::paintStacks(paint);
+}
+
+std::size_t Voyage::deepestStack() const {
+    return run().deepestStack();
+}
+
+char32_t voyageCharacter(std::uint8_t byte) {
+    return cp437ToUnicode(byte);
+}
+
+}  // namespace quirdal

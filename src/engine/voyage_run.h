@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/plain_output.h"
+#include "core/continuation.h"
+#include "core/game_state.h"
+#include "engine/voyage.h"
+#include "engine/voyage_fiber.h"
+#include "engine/voyage_inputs.h"
+
+namespace quirdal {
+
+class JournalReplay;
+
+// The plain transcript on a string, and the tones asked for: what a voyage shows between
+// two answers.
+class StepOutput final : public PlainOutput {
+  public:
+    void tone(int frequency, int ticks) override { tones_.push_back({frequency, ticks}); }
+    void newStep() {
+        text_.clear();
+        tones_.clear();
+    }
+    const std::string& text() const { return text_; }
+    const std::vector<VoyageTone>& tones() const { return tones_; }
+
+  protected:
+    void write(const std::string& text) override { text_ += text; }
+
+  private:
+    std::string text_;
+    std::vector<VoyageTone> tones_;
+};
+
+// How a voyage began: everything its inputs need to replay it from the start.
+struct VoyageBeginning {
+    long titlePolls = 0;
+    std::string dataDirectory;
+    std::time_t started = 0;
+};
+
+// Where a voyage stood as its command loop came to a prompt, before anything of the prompt
+// was shown: the whole of the game's state, the console's and the transcript's, and how far
+// its inputs had gone. Shared, never changed, by every copy made from it.
+struct VoyageSnapshot {
+    VoyageSnapshot(const Game& game, const StepOutput& output, std::size_t inputBytes,
+                   std::size_t inputs)
+        : state(game),
+          screen(game.io.screen()),
+          random(game.io.random()),
+          output(output),
+          inputBytes(inputBytes),
+          inputs(inputs) {}
+
+    // Taken again in place: no copy holds this one.
+    void retake(const Game& game, const StepOutput& from, std::size_t bytes, std::size_t count) {
+        state = game;
+        screen.takeUp(game.io.screen());
+        random = game.io.random();
+        output = from;
+        inputBytes = bytes;
+        inputs = count;
+    }
+
+    GameState state;
+    Screen screen;
+    RandomGenerator random;
+    StepOutput output;
+    std::size_t inputBytes;
+    std::size_t inputs;
+};
+
+// One live voyage: the game on its own stack, stopped at a question, with the devices it
+// plays through. The game's input device asks the caller (switching back to it) once the
+// inputs to replay are used up; its observer keeps the snapshot at each command prompt.
+struct Voyage::Run final : private InputDevice, private VoyageObserver {
+    // A new voyage, or one that replays `inputs` from its beginning (a journal's, replayed
+    // through `journal`), run to its first question it has no input for.
+    Run(VoyageBeginning beginning, std::string_view inputs, bool inputEnds,
+        JournalReplay* journal = nullptr);
+    // A copy of `other` where it stands: from its last snapshot, or else from the beginning,
+    // replaying its inputs since. With `journalText`, a replay from the beginning instead that
+    // appends each event's journal line, its check worked out as the game asks.
+    explicit Run(const Run& other, std::string* journalText = nullptr);
+    ~Run() override;
+
+    bool ended() const { return fiber_.finished(); }
+    std::optional<QuestionKind> waiting() const { return waiting_; }
+    void answer(std::string_view text);
+    void endInput();
+
+    const Game& game() const { return game_; }
+    const StepOutput& output() const { return output_; }
+    const std::optional<MissionOutcome>& outcome() const { return outcome_; }
+    const VoyageBeginning& beginning() const { return beginning_; }
+    const VoyageInputs& inputs() const { return inputs_; }
+    std::size_t inputsGiven() const { return inputsGiven_; }
+    bool inputEnds() const { return inputEnds_; }
+    std::size_t deepestStack() const { return fiber_.deepest(); }
+    // Every input replayed was taken: a replay that stops short went another way.
+    bool replayed() const { return feed_.done(); }
+
+    // The voyage's journal replay is over: nothing of it is asked again.
+    void forgetJournal() { journal_ = nullptr; }
+
+  private:
+    static void play(void* run);
+    void resumeGame();
+
+    // InputDevice
+    KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
+    std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
+    InputTraits traits() const override {
+        return {.echoesWhileTyping = true, .flushesBeforeWaiting = true};
+    }
+    // VoyageObserver
+    void missionEnded(const MissionOutcome& outcome) override;
+    void atCommandPrompt() override;
+
+    // The journal being replayed, while it still has events; nullptr once used up.
+    JournalReplay* journalLeft();
+    void askCaller(LineEditorHost& host, const Question& question);
+    void newStep(LineEditorHost& host);
+    void endOfInput(LineEditorHost& host);
+    void takeKey(LineEditorHost& host, const Question& question, std::time_t time);
+    // Keeps the answer; unless the journal being replayed types it, types it as given.
+    void takeAnswer(LineEditorHost& host, const Question& question, const std::string& text,
+                    std::size_t reach, bool typeIt);
+
+    VoyageBeginning beginning_;
+    StepOutput output_;
+    Console console_;
+    Game game_;
+    // How the game starts on the fiber: from the top, or at a snapshot's command prompt.
+    std::optional<Continuation> from_;
+
+    // The title's polls still to find no key, and the empty polls since the last key.
+    long pollsLeft_ = 0;
+    long emptyPolls_ = 0;
+    VoyageInputs inputs_;
+    std::size_t inputsGiven_ = 0;
+    // Inputs to replay before the caller is asked, and what they are read from.
+    std::string feedBytes_;
+    VoyageInputReader feed_;
+    JournalReplay* journal_ = nullptr;
+    // Past its inputs the voyage's input ends (a journal that said goodbye).
+    bool inputEnds_ = false;
+
+    std::optional<QuestionKind> waiting_;
+    std::string given_;
+    bool stopping_ = false;
+    std::optional<MissionOutcome> outcome_;
+
+    std::shared_ptr<VoyageSnapshot> snapshot_;
+    bool keepsSnapshots_ = true;
+    // A replay that writes the voyage's journal: each event's line, with its check.
+    std::string* journalText_ = nullptr;
+    std::uint32_t lastCheck_ = 0;
+
+    VoyageFiber fiber_;
+};
+
+}  // namespace quirdal
