@@ -240,6 +240,10 @@ void Voyage::answer(std::string_view text) {
     run().answer(text);
 }
 
+void Voyage::checkAnswer(std::string_view text) const {
+    run().given(text);
+}
+
 void Voyage::endInput() {
     run().endInput();
 }

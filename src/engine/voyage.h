@@ -102,6 +102,8 @@ class Voyage {
     // (no line end), as a script gives it. std::logic_error once the voyage has ended,
     // std::invalid_argument for an answer that cannot be given.
     void answer(std::string_view text);
+    // Throws what answer(text) would throw, and does nothing else.
+    void checkAnswer(std::string_view text) const;
     // The input ends at this question, as a script's does: the game says goodbye and the voyage
     // ends. std::logic_error once it has ended.
     void endInput();

@@ -94,23 +94,26 @@ void Voyage::Run::resumeGame() {
     }
 }
 
-void Voyage::Run::answer(std::string_view text) {
+std::string Voyage::Run::given(std::string_view text) const {
     if (!waiting_) throw std::logic_error("the voyage has ended: there is no question to answer");
     if (*waiting_ == QuestionKind::TitleKey) {
         const Utf8Decoded first = decodeUtf8(text);
         if (text.empty() || (text.size() != 1 && first.length != text.size()))
             throw std::invalid_argument(
                 "the title's key wait takes one character, any one, as its key");
-        given_.clear();
-    } else {
-        if (text.find('\n') != std::string_view::npos)
-            throw std::invalid_argument("an answer is one line: it holds no line end");
-        given_ = removeControlCharacters(streamTextToCp437(text));
-        if (given_.size() > longestKeptAnswer)
-            throw std::invalid_argument("an answer of more than " +
-                                        std::to_string(longestKeptAnswer) +
-                                        " characters is more than any line the game reads");
+        return {};
     }
+    if (text.find('\n') != std::string_view::npos)
+        throw std::invalid_argument("an answer is one line: it holds no line end");
+    std::string typed = removeControlCharacters(streamTextToCp437(text));
+    if (typed.size() > longestKeptAnswer)
+        throw std::invalid_argument("an answer of more than " + std::to_string(longestKeptAnswer) +
+                                    " characters is more than any line the game reads");
+    return typed;
+}
+
+void Voyage::Run::answer(std::string_view text) {
+    given_ = given(text);
     resumeGame();
 }
 

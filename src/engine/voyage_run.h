@@ -94,6 +94,8 @@ struct Voyage::Run final : private InputDevice, private VoyageObserver {
     bool ended() const { return fiber_.finished(); }
     std::optional<QuestionKind> waiting() const { return waiting_; }
     void answer(std::string_view text);
+    // The answer as the game is to be given it; what answer() refuses is refused here.
+    std::string given(std::string_view text) const;
     void endInput();
 
     const Game& game() const { return game_; }
