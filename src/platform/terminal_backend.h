@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/devices.h"
@@ -62,6 +63,8 @@ class TerminalOutput : public OutputDevice {
   protected:
     // Sends one frame to the terminal.
     virtual void write(const std::string& frame);
+    // Where the game has its cursor, as last flushed.
+    std::pair<int, int> cursor() const { return {modelRow_, modelCol_}; }
 
   private:
     void begin();

@@ -17,6 +17,7 @@
 #include "journal/output_gate.h"
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
+#include "platform/asciicast.h"
 #include "platform/descriptors.h"
 #include "platform/journal_file.h"
 #include "platform/keyboard_pace.h"
@@ -199,6 +200,7 @@ class Session {
     int play(const std::string& recordTo);
     int resume(const std::string& named);
     int replay(const std::string& path);
+    int cast(const std::string& path, const std::string& out, long idleCap);
     int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
@@ -370,6 +372,24 @@ int Session::replay(const std::string& path) {
     });
 }
 
+// --replay --cast: the voyage recorded for a player of terminal recordings, in the game
+// screen's size, drawn as the game screen draws it; nothing is shown.
+int Session::cast(const std::string& path, const std::string& out, long idleCap) {
+    JournalHead head;
+    return usingJournal("make the recording", path, head, [&] {
+        JournalStream journal = openJournal(path, Owner::Anyone);
+        head = journal.head();
+        CastFile file = CastFile::create(out, head.started, screenCols, textRows);
+        TerminalSession screen(-1, -1);
+        CastRecorder recorder(screen, file, idleCap);
+        const int status = replayVoyage(journal, journal.ended(), runner(), recorder, &recorder);
+        recorder.finish();
+        file.close();
+        closing_ = standingOf(path);
+        return status;
+    });
+}
+
 // How far an interrupted mission had gone: its journal replayed into nothing, the game's
 // state read where the journal stops.
 void Session::interruptedProgress(VoyageEntry& entry) const {
@@ -439,6 +459,7 @@ int runSession(const CommandLine& line) {
         case Action::Replay:
         case Action::Resume:
         case Action::Play:
+        case Action::Watch:
             break;
     }
     Session session(line);
@@ -446,7 +467,8 @@ int runSession(const CommandLine& line) {
     try {
         switch (line.action) {
             case Action::Replay:
-                status = session.replay(line.journal);
+                status = line.cast.empty() ? session.replay(line.journal)
+                                           : session.cast(line.journal, line.cast, line.idleCap);
                 break;
             case Action::Resume:
                 status = session.resume(line.journal);
