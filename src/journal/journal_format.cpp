@@ -132,13 +132,20 @@ bool answerWord(std::string_view word, std::optional<QuestionKind>& kind) {
     return kind && *kind != QuestionKind::TitleKey;
 }
 
-// "KIND CHECK[/REACH] TEXT": the text is the rest of the line, blanks and all.
+// "KIND CHECK[/REACH][+WAITED] TEXT": the text is the rest of the line, blanks and all.
 JournalEvent readAnswer(std::optional<QuestionKind> question, std::string_view rest, int line) {
     JournalEvent event;
     event.kind = JournalEvent::Kind::Answer;
     event.question = question;
     event.line = line;
     auto [check, text] = splitWord(rest);
+    if (const auto plus = check.find('+'); plus != std::string_view::npos) {
+        long waited = 0;
+        if (!readCount(check.substr(plus + 1), longestWaited, waited))
+            refuse(line, "an answer whose wait is no number of milliseconds");
+        event.waited = waited;
+        check = check.substr(0, plus);
+    }
     std::string_view reach;
     if (const auto slash = check.find('/'); slash != std::string_view::npos) {
         reach = check.substr(slash + 1);
@@ -343,6 +350,8 @@ std::string eventLine(const JournalEvent& event) {
             std::string line =
                 std::string(questionWord(event.question)) + " " + checkText(event.check);
             if (event.reach > event.text.size()) line += "/" + std::to_string(event.reach);
+            if (event.waited)
+                line += "+" + std::to_string(std::clamp(*event.waited, 0L, longestWaited));
             return line + " " + cp437ToUtf8(removeControlCharacters(event.text)) + "\n";
         }
         case JournalEvent::Kind::Outcome:

@@ -42,11 +42,20 @@ struct JournalEvent {
     // Answer: the longest the line grew while it was typed. Typing that wrapped past the
     // bottom row scrolled the screen, and taking it back did not scroll it back.
     std::size_t reach = 0;
+    // Answer: how long the question waited for it, in milliseconds, from the moment it was
+    // asked to the Enter that ended it (typing included). Kept for answers typed at a
+    // keyboard, so that a recording of the voyage has its real pace; none for a script's
+    // answers and in journals written before it was kept.
+    std::optional<long> waited;
     // Outcome: how the mission ended.
     MissionOutcome outcome;
     // The journal's line the event stands on, for messages.
     int line = 0;
 };
+
+// The longest wait a journal writes for an answer, in milliseconds (a day): a longer one is
+// written as this.
+inline constexpr long longestWaited = 86'400'000;
 
 // The most characters of an answer a journal keeps: any line a player could paste. A longer
 // one ends the journal's record of the voyage, said as a write failure is.
@@ -79,6 +88,8 @@ class JournalEvents {
     virtual void advance() = 0;
     // How the journal's checks sum up the screen.
     virtual CheckForm checks() const = 0;
+    // A journal still being written: when current() has no event, one may yet come.
+    virtual bool moreToCome() { return false; }
 };
 
 // A journal that cannot be used, and why, as one line for the player.

@@ -38,6 +38,8 @@ JournalReplay::JournalReplay(const Journal& journal, JournalRecorder* next,
       handOver_(std::move(handOver)) {}
 
 bool JournalReplay::usedUp(LineEditorHost& host) {
+    while (!stopped_ && !events_.current() && events_.moreToCome())
+        awaitEvent(host);
     if (events_.current() && !stopped_) return false;
     if (!handedOver_) {
         // What the journal's part of the voyage showed reaches the player first.
@@ -67,11 +69,26 @@ JournalEvent JournalReplay::expect(JournalEvent::Kind kind, const Question& ques
     return event;
 }
 
+// The journal has no next event yet: the screen shows where it stands (whole, the first
+// time), while the pace waits for the next.
+void JournalReplay::awaitEvent(LineEditorHost& host) {
+    if (gate_ && !gate_->passing()) {
+        gate_->open();
+        host.redrawScreen();
+    }
+    host.flushOutput();
+    if (!pace_ || pace_->awaitEvent() == ReplayPace::Control::Stop) stopped_ = true;
+}
+
 void JournalReplay::wait(int milliseconds, LineEditorHost& host) {
-    if (!paced()) return;
+    if (!paced() || milliseconds <= 0) return;
     host.flushOutput();
     switch (pace_->wait(milliseconds)) {
         case ReplayPace::Control::Go:
+            break;
+        case ReplayPace::Control::NextCommand:
+            jumping_ = true;
+            gate_->close();
             break;
         case ReplayPace::Control::Skip:
             skipped_ = true;
@@ -90,9 +107,11 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host, const Question& question) {
     const JournalEvent& key = *events_.current();
     if (key.kind == JournalEvent::Kind::Key && pollsGiven_ < key.polls) {
         ++pollsGiven_;
-        // The title's number changes as it did, a long wait shown in a couple of seconds.
-        const long every = std::max(1L, key.polls * keyPollMilliseconds / longestTitleMilliseconds);
-        if (pollsGiven_ % every == 0) wait(keyPollMilliseconds, host);
+        // The title's number changes as it did, a long wait shown in the time the pace says.
+        if (const long shownIn = paced() ? pace_->titleMilliseconds(key.polls) : 0; shownIn > 0) {
+            const long every = std::max(1L, key.polls * keyPollMilliseconds / shownIn);
+            if (pollsGiven_ % every == 0) wait(keyPollMilliseconds, host);
+        }
         return stopped_ ? KeyPoll::End : KeyPoll::None;
     }
     lastCheck_ = expect(JournalEvent::Kind::Key, question).check;
@@ -103,14 +122,35 @@ KeyPoll JournalReplay::pollKey(LineEditorHost& host, const Question& question) {
 }
 
 std::optional<std::string> JournalReplay::readLine(LineEditorHost& host, const Question& question) {
-    if (!usedUp(host)) wait(beatMilliseconds, host);
+    ReplayPace::Typing typing;
+    if (!usedUp(host)) {
+        arrive(question, host);
+        if (pace_) typing = pace_->typing(*events_.current());
+        wait(typing.before, host);
+    }
     if (usedUp(host)) return next_ ? next_->readLine(host, question) : std::nullopt;
     JournalEvent answer = expect(JournalEvent::Kind::Answer, question);
     lastCheck_ = answer.check;
     host_ = &host;
     taken();
-    type(answer, host);
+    type(answer, typing.keystroke, host);
     return std::move(answer.text);
+}
+
+// The replay comes to an answer: a jump ends at a command's question, shown whole, and a
+// watcher hears where the replay stands.
+void JournalReplay::arrive(const Question& question, LineEditorHost& host) {
+    ++position_.answer;
+    const bool command = question.kind() == QuestionKind::Command;
+    if (command) ++position_.command;
+    if (jumping_ && command) {
+        jumping_ = false;
+        gate_->open();
+        host.redrawScreen();
+    }
+    if (!paced()) return;
+    host.flushOutput();
+    pace_->answering(position_, *events_.current());
 }
 
 void JournalReplay::taken() {
@@ -121,16 +161,19 @@ void JournalReplay::taken() {
 // A replay skipped to its end shows the screen again from its last event on, whose effect
 // then plays out in view. The host is the console's, there for the whole game.
 void JournalReplay::showTheEnd() {
-    if (events_.current() || !skipped_ || !host_ || gate_->passing()) return;
+    if (events_.current() || !(skipped_ || jumping_) || !host_ || gate_->passing()) return;
+    // A jump that finds no command left ends as a skip does.
+    skipped_ = true;
+    jumping_ = false;
     gate_->open();
     host_->redrawScreen();
 }
 
 // The answer appears as it did when typed, reaching as far as it reached.
-void JournalReplay::type(const JournalEvent& answer, LineEditorHost& host) {
+void JournalReplay::type(const JournalEvent& answer, int keystroke, LineEditorHost& host) {
     for (char c : answer.text) {
         host.echo(static_cast<unsigned char>(c));
-        wait(keystrokeMilliseconds, host);
+        wait(keystroke, host);
     }
     for (std::size_t i = answer.text.size(); i < answer.reach; ++i)
         host.echo(' ');

@@ -17,13 +17,51 @@ struct JournalDiverged : JournalError {
     using JournalError::JournalError;
 };
 
-// The pace of a replay someone watches: waits that a key cuts short.
+// Where a replay stands as it is about to type an answer.
+struct ReplayPosition {
+    long answer = 0;   // the answer's number in the journal, from 1 (0: none yet, the title)
+    long command = 0;  // the commands so far, this answer included when it is one
+};
+
+// The pace of a replay someone watches: waits that a key cuts short, and how long each is.
 class ReplayPace {
   public:
-    enum class Control { Go, Skip, Stop };
+    // Go on; skip to the end unseen; stop; go on unseen to the next command's question.
+    enum class Control { Go, Skip, Stop, NextCommand };
+
+    static constexpr int beatMilliseconds = 600;
+    static constexpr int keystrokeMilliseconds = 60;
+    static constexpr int keyPollMilliseconds = 30;
+    // A long wait at the title screen is shown in about this time.
+    static constexpr int longestTitleMilliseconds = 2000;
+
+    // How one answer is typed: the wait before it, and between its keystrokes.
+    struct Typing {
+        int before = beatMilliseconds;
+        int keystroke = keystrokeMilliseconds;
+    };
+
     virtual ~ReplayPace() = default;
-    // Waits `milliseconds`, or until a key asks to skip to the end or to stop.
+    // Waits `milliseconds`, or until a key asks otherwise.
     virtual Control wait(int milliseconds) = 0;
+    // The replay is about to type `answer`, at `at`; what it has shown so far is out.
+    virtual void answering(const ReplayPosition& at, const JournalEvent& answer) {
+        (void)at, (void)answer;
+    }
+    // How `answer` is typed: at a pace to watch, whatever the journal says it took.
+    virtual Typing typing(const JournalEvent& answer) {
+        (void)answer;
+        return {};
+    }
+    // The title's wait of `polls` empty polls is shown in about this long, a wait of
+    // keyPollMilliseconds every so many polls; 0 shows it at once.
+    virtual long titleMilliseconds(long polls) {
+        (void)polls;
+        return longestTitleMilliseconds;
+    }
+    // A journal still being written has no next event yet: waits a moment for one (Go, to
+    // look again), or Stop when the watcher leaves.
+    virtual Control awaitEvent() { return Control::Stop; }
 };
 
 // Gives the game the input a journal kept, and checks at each question that the game asks
@@ -44,6 +82,13 @@ class JournalReplay final : public InputDevice, public VoyageObserver {
         pace_ = &pace;
         gate_ = &gate;
     }
+    // Following a journal still being written: skipped to where it stands now, unseen and
+    // without waits, then shown from there on as its events come.
+    void follow(ReplayPace& pace, OutputGate& gate) {
+        watchAt(pace, gate);
+        skipped_ = true;
+        gate.close();
+    }
     bool skipped() const { return skipped_; }
     bool stopped() const { return stopped_; }
     bool handedOver() const { return handedOver_; }
@@ -57,20 +102,21 @@ class JournalReplay final : public InputDevice, public VoyageObserver {
     InputTraits traits() const override;
     void missionEnded(const MissionOutcome& outcome) override;
 
-    static constexpr int beatMilliseconds = 600;
-    static constexpr int keystrokeMilliseconds = 60;
-    static constexpr int keyPollMilliseconds = 30;
-    // A long wait at the title screen is shown in about this time.
-    static constexpr int longestTitleMilliseconds = 2000;
+    static constexpr int beatMilliseconds = ReplayPace::beatMilliseconds;
+    static constexpr int keystrokeMilliseconds = ReplayPace::keystrokeMilliseconds;
+    static constexpr int keyPollMilliseconds = ReplayPace::keyPollMilliseconds;
+    static constexpr int longestTitleMilliseconds = ReplayPace::longestTitleMilliseconds;
 
   private:
     bool usedUp(LineEditorHost& host);
     JournalEvent expect(JournalEvent::Kind kind, const Question& question);
     void taken();
     void showTheEnd();
-    void type(const JournalEvent& answer, LineEditorHost& host);
-    bool paced() const { return pace_ && !skipped_ && !stopped_; }
+    void type(const JournalEvent& answer, int keystroke, LineEditorHost& host);
+    bool paced() const { return pace_ && !skipped_ && !stopped_ && !jumping_; }
     void wait(int milliseconds, LineEditorHost& host);
+    void arrive(const Question& question, LineEditorHost& host);
+    void awaitEvent(LineEditorHost& host);
 
     std::optional<JournalInMemory> memory_;
     JournalEvents& events_;
@@ -84,6 +130,9 @@ class JournalReplay final : public InputDevice, public VoyageObserver {
     OutputGate* gate_ = nullptr;
     bool skipped_ = false;
     bool stopped_ = false;
+    // On unseen to the next command's question.
+    bool jumping_ = false;
+    ReplayPosition position_;
 };
 
 }  // namespace quirdal

@@ -84,7 +84,9 @@ std::optional<std::string> JournalRecorder::readLine(LineEditorHost& host,
     answer.check = question.check(checks_);
     answer.question = question.kind();
     TypingHost typing(host, writer_);
+    const long asked = clock_ ? clock_() : 0;
     std::optional<std::string> line = live_ ? live_->readLine(typing, question) : std::nullopt;
+    if (clock_) answer.waited = std::max(0L, clock_() - asked);
     const bool echoed = traits().echoesWhileTyping;
     if (line && echoed && typing.shown().size() > longestKeptAnswer) {
         writer_.giveUp("an answer of more than " + std::to_string(longestKeptAnswer) +

@@ -15,6 +15,9 @@ namespace quirdal {
 // script has already delivered are committed together, before the device next waits for more (as
 // its output is shown then too). The device it wraps may be set after the recorder is made (a
 // resumed voyage meets its keyboard only once replayed).
+// A clock for the answers' waits: milliseconds from any fixed moment, never going back.
+using AnswerClock = std::function<long()>;
+
 class JournalRecorder final : public InputDevice, public VoyageObserver {
   public:
     // `checks`: how the journal written to sums up the screen (a journal of the first format
@@ -26,6 +29,9 @@ class JournalRecorder final : public InputDevice, public VoyageObserver {
     // Where the journal's earlier events end, until this recorder adds one: a resumed
     // voyage's replay, asked when the first outcome comes.
     void follows(std::function<std::uint32_t()> earlier) { earlier_ = std::move(earlier); }
+    // Each answer is kept with how long its question waited, by this clock: a person's
+    // answers, whose pace a recording of the voyage shows. Without one no wait is kept.
+    void timeAnswers(AnswerClock clock) { clock_ = std::move(clock); }
 
     KeyPoll pollKey(LineEditorHost& host, const Question& question) override;
     std::optional<std::string> readLine(LineEditorHost& host, const Question& question) override;
@@ -42,6 +48,7 @@ class JournalRecorder final : public InputDevice, public VoyageObserver {
     std::uint32_t lastCheck_ = 0;
     bool recorded_ = false;
     std::function<std::uint32_t()> earlier_;
+    AnswerClock clock_;
 };
 
 }  // namespace quirdal

@@ -24,8 +24,9 @@ void endRun(JournalSink& writer, int status) {
 }  // namespace
 
 int playRecorded(JournalSink& writer, const PlayGame& play, OutputDevice& output,
-                 InputDevice& keyboard) {
+                 InputDevice& keyboard, const AnswerClock& clock) {
     JournalRecorder recorder(writer, &keyboard);
+    recorder.timeAnswers(clock);
     const int status = play(output, recorder, &recorder);
     endRun(writer, status);
     return status;
@@ -40,12 +41,14 @@ bool verifyJournal(const Journal& journal, const PlayGame& play) {
 }
 
 int resumeVoyage(JournalSink& writer, JournalEvents& events, const PlayGame& play,
-                 const std::function<PlayerDevices()>& player, ReplayShown shown) {
+                 const std::function<PlayerDevices()>& player, ReplayShown shown,
+                 const AnswerClock& clock) {
     // The journal is replayed once, checked as it goes: nothing is added to it before the
     // player's first event (the taking process's record goes before that), so a resume that
     // reads none leaves the voyage as it was.
     OutputGate gate;
     JournalRecorder recorder(writer, nullptr, events.checks());
+    recorder.timeAnswers(clock);
     bool met = false;
     auto meetPlayer = [&] {
         if (met) return;

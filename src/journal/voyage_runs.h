@@ -7,6 +7,7 @@
 #include "journal/journal_format.h"
 #include "journal/journal_replay.h"
 #include "journal/journal_sink.h"
+#include "journal/recording_input.h"
 
 namespace quirdal {
 
@@ -16,8 +17,9 @@ using PlayGame = std::function<int(OutputDevice&, InputDevice&, VoyageObserver*)
 
 // A voyage played with a journal: the recorder between the game and the keyboard, and "end"
 // once the game has said goodbye.
+// With `clock`, each answer is kept with how long it was waited for.
 int playRecorded(JournalSink& writer, const PlayGame& play, OutputDevice& output,
-                 InputDevice& keyboard);
+                 InputDevice& keyboard, const AnswerClock& clock = {});
 
 // Replays the journal into nothing, and throws JournalDiverged when it does not replay (the
 // game goes another way, or ends before the journal does). True when the game still asks
@@ -39,9 +41,10 @@ enum class ReplayShown {
 // it goes, then the player's keyboard behind the recorder, appending to the same journal
 // from the player's first event on. `player` runs once, when the journal is used up (at once
 // for a transcript). Throws JournalDiverged, or JournalError when the voyage had already
-// ended.
+// ended. With `clock`, the player's answers are kept with how long each was waited for.
 int resumeVoyage(JournalSink& writer, JournalEvents& events, const PlayGame& play,
-                 const std::function<PlayerDevices()>& player, ReplayShown shown);
+                 const std::function<PlayerDevices()>& player, ReplayShown shown,
+                 const AnswerClock& clock = {});
 int resumeVoyage(JournalSink& writer, const Journal& journal, const PlayGame& play,
                  const std::function<PlayerDevices()>& player, ReplayShown shown);
 

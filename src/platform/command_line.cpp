@@ -31,6 +31,7 @@ constexpr JournalOption journalOptions[] = {
     {"--resume", CommandLine::Action::Resume, JournalOption::File::Optional},
     {"--replay", CommandLine::Action::Replay, JournalOption::File::Needed},
     {"--voyages", CommandLine::Action::Voyages, JournalOption::File::None},
+    {"--watch", CommandLine::Action::Watch, JournalOption::File::Optional},
 };
 
 // The option `argument` names, with the file after its '=' when it has one.
@@ -56,15 +57,59 @@ bool readGalaxy(std::string_view text, long& polls) {
     return polls <= mostGalaxyPolls;
 }
 
+// Seconds, with at most three decimals, as milliseconds: at most a day.
+bool readSeconds(std::string_view text, long& milliseconds) {
+    const auto point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view part = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (whole.size() > 5 || part.size() > 3 || (whole.empty() && part.empty()) ||
+        (point != std::string_view::npos && part.empty()))
+        return false;
+    long seconds = 0;
+    if (!whole.empty() && !readGalaxy(whole, seconds)) return false;
+    long thousandths = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c = i < part.size() ? part[i] : '0';
+        if (c < '0' || c > '9') return false;
+        thousandths = thousandths * 10 + (c - '0');
+    }
+    milliseconds = seconds * 1000 + thousandths;
+    return milliseconds <= longestIdleCap;
+}
+
+// The value of an option that takes one, after its '=' or as the next argument: nullopt
+// when `argument` is not that option.
+std::optional<std::string_view> valueOf(std::string_view name,
+                                        const std::vector<std::string_view>& arguments,
+                                        std::size_t& i) {
+    const std::string_view argument = arguments[i];
+    if (argument.substr(0, argument.find('=')) != name) return std::nullopt;
+    if (argument.size() > name.size()) return argument.substr(name.size() + 1);
+    if (i + 1 < arguments.size()) return arguments[++i];
+    return std::string_view{};
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     std::optional<CommandLine::Action> answered;  // --help or --version, the first given
     const JournalOption* chosen = nullptr;
     CommandLine line;
+    bool idleCapped = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         std::optional<std::string_view> file;
+        if (const auto cast = valueOf("--cast", arguments, i)) {
+            if (cast->empty()) return refused("--cast needs a file");
+            line.cast = std::string(*cast);
+            continue;
+        }
+        if (const auto seconds = valueOf("--idle-cap", arguments, i)) {
+            if (!readSeconds(*seconds, line.idleCap))
+                return refused("--idle-cap needs a number of seconds from 0 to 86400");
+            idleCapped = true;
+            continue;
+        }
         if (argument == "-h" || argument == "--help") {
             if (!answered) answered = CommandLine::Action::Help;
         } else if (argument == "-V" || argument == "--version") {
@@ -113,6 +158,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         return refused("-l goes with --voyages");
     if (line.galaxy >= 0 && line.action != CommandLine::Action::Play)
         return refused("--galaxy goes with a new game, not with " + std::string(chosen->name));
+    if (!line.cast.empty() && line.action != CommandLine::Action::Replay)
+        return refused("--cast goes with --replay");
+    if (idleCapped && line.cast.empty()) return refused("--idle-cap goes with --cast");
     return line;
 }
 

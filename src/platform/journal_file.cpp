@@ -562,8 +562,8 @@ Journal loadJournal(const std::string& path, Owner owner) {
     return parsedFrom(path, readJournalFile(path, owner));
 }
 
-bool journalInUse(const std::string& path) {
-    const int fd = openJournalFile(path, O_RDONLY);
+bool journalInUse(const std::string& path, Owner owner) {
+    const int fd = openJournalFile(path, O_RDONLY, owner);
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);

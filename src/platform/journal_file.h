@@ -161,7 +161,7 @@ Journal loadJournal(const std::string& path, Owner owner = Owner::User);
 
 // True when a game holds the journal's lock. Takes a shared lock for a moment only, and
 // only on a journal openJournalFile takes.
-bool journalInUse(const std::string& path);
+bool journalInUse(const std::string& path, Owner owner = Owner::User);
 
 // The process that holds the journal's lock; 0 when none can be named or the file is not
 // one openJournalFile takes.

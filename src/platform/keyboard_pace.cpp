@@ -3,36 +3,109 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "platform/terminal_backend.h"
+
 namespace quirdal {
 
+int readKeys(int fd, unsigned char (&keys)[64]) {
+    const ssize_t n = ::read(fd, keys, sizeof keys);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    return n <= 0 ? -1 : static_cast<int>(n);
+}
+
+void KeyboardPace::showStatus() {
+    statusBegun_ = true;
+    if (!screen_) return;
+    if (screen_->hasStatusRow() || keys_.paused()) {
+        screen_->showStatus(keys_.statusLine(at_, answers_));
+    } else {
+        screen_->hideStatus();
+    }
+}
+
+void KeyboardPace::answering(const ReplayPosition& at, const JournalEvent&) {
+    at_ = at;
+    keys_.answerReached();
+    showStatus();
+}
+
+void KeyboardPace::finish() {
+    if (screen_) screen_->hideStatus();
+}
+
 ReplayPace::Control KeyboardPace::wait(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto length = std::chrono::milliseconds(keys_.scaled(milliseconds));
     if (fd_ < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        std::this_thread::sleep_for(length);
         return Control::Go;
     }
-    pollfd keyboard{fd_, POLLIN, 0};
-    const int ready = ::poll(&keyboard, 1, milliseconds);
-    // A signal cuts the wait short, so that the output acts on it at its next flush.
-    if (ready <= 0) return Control::Go;
-    unsigned char keys[64];
-    const ssize_t n = ::read(fd_, keys, sizeof keys);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Control::Go;
-    if (n <= 0) {
-        // The keyboard is gone: the replay goes on unwatched.
-        fd_ = -1;
-        return Control::Go;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-        if (keys[i] == 'q' || keys[i] == 'Q' || keys[i] == 3) {
-            interrupted_ = keys[i] == 3;
-            return Control::Stop;
+    if (!statusBegun_) showStatus();
+    auto deadline = Clock::now() + length;
+    Clock::duration left = length;  // while paused, what was left of the wait
+    for (;;) {
+        using std::chrono::duration_cast;
+        using std::chrono::milliseconds;
+        const auto now = Clock::now();
+        if (!keys_.paused() && now >= deadline) return Control::Go;
+        const int timeout =
+            keys_.paused()
+                ? -1
+                : static_cast<int>(duration_cast<milliseconds>(deadline - now).count()) + 1;
+        pollfd keyboard{fd_, POLLIN, 0};
+        const int ready = ::poll(&keyboard, 1, timeout);
+        if (ready < 0) {
+            // A signal cuts the wait short, so that the output acts on it at its next
+            // flush; while paused it acts on it at once (a window resized, redrawn).
+            if (errno != EINTR) fd_ = -1;
+            if (!keys_.paused() || fd_ < 0) return Control::Go;
+            if (screen_) screen_->actOnSignals();
+            continue;
+        }
+        if (ready == 0) continue;
+        unsigned char keys[64];
+        const int n = readKeys(fd_, keys);
+        if (n < 0) {
+            // The keyboard is gone: the replay goes on unwatched.
+            fd_ = -1;
+            return Control::Go;
+        }
+        for (int i = 0; i < n; ++i) {
+            switch (keys_.press(keys[i])) {
+                case ReplayKeys::Effect::None:
+                    break;
+                case ReplayKeys::Effect::Paused:
+                    left = std::max(deadline - Clock::now(), Clock::duration::zero());
+                    showStatus();
+                    break;
+                case ReplayKeys::Effect::Resumed:
+                    deadline = Clock::now() + left;
+                    showStatus();
+                    break;
+                case ReplayKeys::Effect::SpeedChanged:
+                    if (screen_) screen_->setTempo(keys_.tempo());
+                    showStatus();
+                    break;
+                case ReplayKeys::Effect::Stepping:
+                    showStatus();
+                    return Control::Go;
+                case ReplayKeys::Effect::NextCommand:
+                    return Control::NextCommand;
+                case ReplayKeys::Effect::Skip:
+                    return Control::Skip;
+                case ReplayKeys::Effect::Interrupt:
+                    interrupted_ = true;
+                    return Control::Stop;
+                case ReplayKeys::Effect::Stop:
+                    return Control::Stop;
+            }
         }
     }
-    return Control::Skip;
 }
 
 }  // namespace quirdal

@@ -1,22 +1,42 @@
 #pragma once
 
 #include "journal/journal_replay.h"
+#include "platform/replay_keys.h"
 
 namespace quirdal {
 
-// A replay's pace at a keyboard in raw mode: q or Ctrl-C stops it, any other key skips to
-// the end. Without a keyboard (fd -1) the waits simply pass.
+class TerminalOutput;
+
+// A replay's pace at a keyboard in raw mode, the keys doing what ReplayKeys says, with a
+// status line on `screen` (none without one): always in a window with a row to spare for
+// it, only while paused in one without. Without a keyboard (fd -1) the waits simply pass.
 class KeyboardPace final : public ReplayPace {
   public:
-    explicit KeyboardPace(int fd) : fd_(fd) {}
+    // `answers`: how many the journal holds, for the status line.
+    explicit KeyboardPace(int fd, TerminalOutput* screen = nullptr, long answers = 0)
+        : fd_(fd), screen_(screen), answers_(answers) {}
     Control wait(int milliseconds) override;
+    void answering(const ReplayPosition& at, const JournalEvent& answer) override;
     // The exit status of a replay that ended with `replayed`: stopped by Ctrl-C, the 130 of
     // an interrupt, as SIGINT gives.
     int exitStatus(int replayed) const { return interrupted_ ? 130 : replayed; }
+    // The status line taken away, before the terminal is given back.
+    void finish();
 
   private:
+    void showStatus();
+
     int fd_;
+    TerminalOutput* screen_;
+    long answers_;
+    ReplayKeys keys_;
+    ReplayPosition at_;
     bool interrupted_ = false;
+    bool statusBegun_ = false;
 };
+
+// Reads the keys waiting on `fd` (raw mode) into `keys`: how many; 0 when a signal or a
+// spurious wake-up left none; -1 once the keyboard is gone.
+int readKeys(int fd, unsigned char (&keys)[64]);
 
 }  // namespace quirdal

@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double ticksPerSecond = 18.2;
+constexpr double ticksPerSecond = speakerTicksPerSecond;
 constexpr int sampleRate = 48000;
 // About an eighth of full scale: a square wave is loud.
 constexpr std::int16_t amplitude = 4000;

@@ -23,6 +23,9 @@ struct SoundServerPlaces {
 // costs a few file lookups; loading the client library costs megabytes.
 bool soundServerMayAnswer(const SoundServerPlaces& places);
 
+// The speaker's clock: a tone lasts a number of its ticks.
+inline constexpr double speakerTicksPerSecond = 18.2;
+
 // The terminal's speaker: a tone of a frequency for a number of clock ticks (1/18.2 s).
 // tone returns once the tone has sounded, heard or not, so the game's pacing is the same
 // with sound and without. The tones play through the desktop's sound server when one can

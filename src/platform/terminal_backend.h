@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/devices.h"
@@ -34,6 +35,23 @@ class TerminalOutput : public OutputDevice {
     void pause(int milliseconds) override;
     void flush(int cursorRow, int cursorCol) override;
 
+    // Tones and pauses take 1/tempo of their time (a replay played faster or slower).
+    void setTempo(double tempo) { tempo_ = tempo; }
+    // Tones are silent pauses of their length (a watcher's terminal).
+    void silenceTones() { silent_ = true; }
+    // Everything drawn again from what the terminal is to show, as after a resize, and sent.
+    void drawAgain();
+    // What the signals recorded ask done (a resize redrawn), between the game's flushes.
+    void actOnSignals();
+
+    // A line of the program's own beside the game (code page 437, at most 80 characters):
+    // under it, on the row below the game screen, in a window that has that row; in one that
+    // has not, over the game's bottom row until it is hidden, when that row is drawn again
+    // as the game has it. Drawn at once, and again whenever the screen is.
+    void showStatus(std::string_view text);
+    void hideStatus();
+    bool hasStatusRow() const { return session_.size().rows > textRows; }
+
     // The colour selection for a cell: the game's 16 colours as the terminal's own (7 grey
     // is 37, 15 bright white is 97; backgrounds 40..47 and 100..107).
     static std::string colourSequence(int foreground, int background);
@@ -45,6 +63,8 @@ class TerminalOutput : public OutputDevice {
   protected:
     // Sends one frame to the terminal.
     virtual void write(const std::string& frame);
+    // Where the game has its cursor, as last flushed.
+    std::pair<int, int> cursor() const { return {modelRow_, modelCol_}; }
 
   private:
     void begin();
@@ -56,6 +76,8 @@ class TerminalOutput : public OutputDevice {
     void paintCell(int row, int col, const Cell& cell);
     void serviceEvents();
     void showSmallWindowNotice();
+    void paintStatus();
+    void sendWithCursor();
     bool visible() const { return !noticeShown_; }
 
     TerminalSession& session_;
@@ -75,6 +97,11 @@ class TerminalOutput : public OutputDevice {
     // The window is too small for the game screen: the notice is up and nothing of the game
     // is drawn until the window is large enough again.
     bool noticeShown_ = false;
+    double tempo_ = 1;
+    bool silent_ = false;
+    // The status line, and whether it is up.
+    std::string status_;
+    bool statusShown_ = false;
 };
 
 // The keyboard of a real terminal, read key by key, with the game's own line editor.

@@ -118,6 +118,7 @@ void TerminalOutput::cleared(const Cell& blank) {
     useColours(blank.fg, blank.bg);
     frame_ += "\x1b[H\x1b[2J";
     row_ = col_ = 1;
+    paintStatus();
 }
 
 void TerminalOutput::redraw(const ScreenCells& cells, int cursorRow, int cursorCol) {
@@ -136,6 +137,65 @@ void TerminalOutput::repaint() {
     row_ = col_ = 1;
     for (int row = 1; row <= textRows; ++row)
         paintRow(row);
+    paintStatus();
+}
+
+void TerminalOutput::drawAgain() {
+    repaint();
+    sendWithCursor();
+}
+
+void TerminalOutput::actOnSignals() {
+    serviceEvents();
+    if (!frame_.empty()) sendWithCursor();
+}
+
+// In black on grey, the width of the game screen.
+void TerminalOutput::paintStatus() {
+    if (!statusShown_ || !visible()) return;
+    const int row = hasStatusRow() ? textRows + 1 : textRows;
+    for (int col = 1; col <= screenCols; ++col) {
+        const auto at = static_cast<std::size_t>(col - 1);
+        const unsigned char ch =
+            at < status_.size() ? static_cast<unsigned char>(status_[at]) : ' ';
+        paintCell(row, col, Cell{ch, 0, 7});
+    }
+}
+
+void TerminalOutput::showStatus(std::string_view text) {
+    status_ = text;
+    statusShown_ = true;
+    if (!visible()) return;
+    startFrame();
+    paintStatus();
+    sendWithCursor();
+}
+
+void TerminalOutput::hideStatus() {
+    if (!statusShown_) return;
+    statusShown_ = false;
+    if (!visible()) return;
+    startFrame();
+    if (hasStatusRow()) {
+        // The row below the game is the terminal's own again, in its own colours.
+        frame_ += "\x1b[0m";
+        fg_ = bg_ = -1;
+        moveTo(textRows + 1, 1);
+        frame_ += "\x1b[2K";
+    } else {
+        paintRow(textRows);
+    }
+    sendWithCursor();
+}
+
+// The frame sent with the cursor where the game has it.
+void TerminalOutput::sendWithCursor() {
+    if (visible()) {
+        moveTo(modelRow_, modelCol_);
+        frame_ += showCursor;
+    }
+    write(frame_);
+    frame_.clear();
 }
 
 void TerminalOutput::paintRow(int row) {
@@ -189,11 +249,23 @@ void TerminalOutput::bell() {
 }
 
 void TerminalOutput::tone(int frequency, int ticks) {
-    speaker_.tone(frequency, ticks);
+    if (tempo_ == 1 && !silent_) {
+        speaker_.tone(frequency, ticks);
+        return;
+    }
+    // A tone too short to sound at this tempo passes as the time it would have taken.
+    const auto scaled = static_cast<int>(ticks / tempo_ + 0.5);
+    if (scaled > 0 && !silent_) {
+        speaker_.tone(frequency, scaled);
+    } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<long>(ticks * 1e6 / speakerTicksPerSecond / tempo_)));
+    }
 }
 
 void TerminalOutput::pause(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<long>(milliseconds * 1000 / tempo_)));
 }
 
 void TerminalOutput::serviceEvents() {
@@ -220,12 +292,7 @@ void TerminalOutput::flush(int cursorRow, int cursorCol) {
     serviceEvents();
     if (frame_.empty() && (!visible() || (row_ == modelRow_ && col_ == modelCol_))) return;
     startFrame();
-    if (visible()) {
-        moveTo(modelRow_, modelCol_);
-        frame_ += showCursor;
-    }
-    write(frame_);
-    frame_.clear();
+    sendWithCursor();
 }
 
 void TerminalOutput::write(const std::string& frame) {

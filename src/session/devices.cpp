@@ -39,6 +39,7 @@ class TerminalDevices final : public ShownDevices {
     OutputDevice& output() override { return output_; }
     InputDevice& input() override { return *input_; }
     int keyboardFd() const override { return keyboard_ ? STDIN_FILENO : -1; }
+    TerminalOutput* terminal() override { return &output_; }
     void restore() override { session_.restore(); }
 
   private:

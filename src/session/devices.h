@@ -7,6 +7,8 @@
 
 namespace quirdal {
 
+class TerminalOutput;
+
 // How the game is shown: on the game screen of a terminal, as a transcript read from a
 // keyboard, or as a plain transcript.
 enum class Shown { GameScreen, TranscriptWithKeyboard, Plain };
@@ -26,6 +28,9 @@ class ShownDevices {
     virtual InputDevice& input() = 0;
     // The keyboard a paced replay listens to; -1 without one.
     virtual int keyboardFd() const { return -1; }
+    // The game screen's terminal, for what a replay shows beside the game; none for a
+    // transcript.
+    virtual TerminalOutput* terminal() { return nullptr; }
     // The terminal given back now, before the devices go.
     virtual void restore() {}
 };

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -13,7 +15,9 @@
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
 #include "journal/output_gate.h"
+#include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
+#include "platform/asciicast.h"
 #include "platform/descriptors.h"
 #include "platform/journal_file.h"
 #include "platform/keyboard_pace.h"
@@ -104,6 +108,64 @@ std::string latestInterruptedVoyage() {
     throw JournalError("there is no interrupted voyage");
 }
 
+// The answers are a person's, typed at a keyboard: its journal keeps how long each took.
+bool typedAtAKeyboard(Shown shown) {
+    return shown == Shown::TranscriptWithKeyboard ||
+           (shown == Shown::GameScreen && isatty(STDIN_FILENO));
+}
+
+long steadyMilliseconds() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A path as a shell takes it back: quoted when it holds anything but the usual characters.
+std::string shellWord(const std::string& path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("/._-+=:,@%").find(c) != std::string_view::npos;
+    });
+    if (plain) return printable(path);
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return printable(quoted + "'");
+}
+
+// How a journal's voyage stands, as the end of a replay or a watch says it: interrupted,
+// still being played, or ended, and how.
+std::string standingOf(const std::string& path) {
+    try {
+        JournalStream journal = openJournal(path, Owner::Anyone, Reading::Skimmed);
+        const bool inUse = journalInUse(path, Owner::Anyone);
+        const std::vector<VoyageEntry> missions = voyagesOf(
+            journal, unfinishedOutcome(journal.ended(), inUse, path.ends_with(".unsaved")), "",
+            path);
+        const std::string outcome =
+            missions.empty() ? (inUse ? "playing" : "") : missions.back().outcome;
+        if (outcome.empty()) return "ended at the title";
+        if (outcome == "interrupted")
+            return "interrupted \u2014 resume with: quirdal --resume " + shellWord(path);
+        if (outcome == "playing")
+            return "still being played \u2014 watch with: quirdal --watch " + shellWord(path);
+        if (outcome == "left") return "ended: left during a mission";
+        if (outcome == "not saved") return "ended: not saved to its end";
+        return "ended: " + outcome + ", score " + missions.back().score;
+    } catch (const JournalError&) {
+        return {};
+    }
+}
+
+// How many answers a journal holds.
+long answersIn(const std::string& path) {
+    JournalStream journal = openJournal(path, Owner::Anyone, Reading::Skimmed);
+    long answers = 0;
+    for (; const JournalEvent* event = journal.current(); journal.advance())
+        answers += event->kind == JournalEvent::Kind::Answer;
+    return answers;
+}
+
 // Why a journal does not replay, for the player.
 std::string divergence(const std::string& path, const JournalHead& head,
                        const JournalDiverged& error) {
@@ -138,6 +200,7 @@ class Session {
     int play(const std::string& recordTo);
     int resume(const std::string& named);
     int replay(const std::string& path);
+    int cast(const std::string& path, const std::string& out, long idleCap);
     int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
@@ -159,13 +222,16 @@ class Session {
     std::string data_;
     long galaxyPolls_;
     std::optional<JournalWriter> journal_;
+    AnswerClock answerClock_;
     std::string interruptedNotice_;
+    // How the voyage replayed or watched stands, said last.
+    std::string closing_;
 };
 
 int Session::playWith(OutputDevice& output, InputDevice& device) {
     WaitedTitle input(device, galaxyPolls_);
     if (!journal_) return runGame(output, input, nullptr, data_);
-    return playRecorded(*journal_, runner(), output, input);
+    return playRecorded(*journal_, runner(), output, input, answerClock_);
 }
 
 // Plain journals only when asked: --record makes one for any game.
@@ -226,9 +292,10 @@ int Session::play(const std::string& recordTo) {
     TerminalSize size;
     const Shown shown = howShown(size);
     if (shown == Shown::GameScreen && !fitsTheGame(size)) return 1;
-    if (shown == Shown::TranscriptWithKeyboard ||
-        (shown == Shown::GameScreen && isatty(STDIN_FILENO)))
+    if (typedAtAKeyboard(shown)) {
         keepVoyageJournal();
+        answerClock_ = steadyMilliseconds;
+    }
     int status = 0;
     {
         const auto devices = openDevices(shown);
@@ -251,9 +318,10 @@ int Session::resumeWith(JournalEvents& journal) {
         devices = openDevices(shown);
         return {&devices->output(), &devices->input()};
     };
-    const int status = resumeVoyage(
-        *journal_, journal, runner(), player,
-        shown == Shown::GameScreen ? ReplayShown::Silently : ReplayShown::AsTranscript);
+    const int status =
+        resumeVoyage(*journal_, journal, runner(), player,
+                     shown == Shown::GameScreen ? ReplayShown::Silently : ReplayShown::AsTranscript,
+                     typedAtAKeyboard(shown) ? AnswerClock(steadyMilliseconds) : AnswerClock());
     if (devices) devices->restore();
     return status;
 }
@@ -277,24 +345,48 @@ int Session::resume(const std::string& named) {
     });
 }
 
-// --replay: in a terminal at a pace to watch, otherwise the transcript at once.
+// --replay: in a terminal at a pace to watch, otherwise the transcript at once; then how
+// the voyage stands.
 int Session::replay(const std::string& path) {
     JournalHead head;
     return usingJournal("replay", path, head, [&] {
         JournalStream journal = openJournal(path, Owner::Anyone);
         head = journal.head();
+        int status = 0;
         TerminalSize size;
         if (howShown(size) == Shown::GameScreen) {
             if (!fitsTheGame(size)) return 1;
+            const long answers = answersIn(path);
             const auto terminal = openDevices(Shown::GameScreen);
-            KeyboardPace pace(terminal->keyboardFd());
-            const int status =
-                replayVoyage(journal, journal.ended(), runner(), terminal->output(), &pace);
+            KeyboardPace pace(terminal->keyboardFd(), terminal->terminal(), answers);
+            status = replayVoyage(journal, journal.ended(), runner(), terminal->output(), &pace);
+            pace.finish();
             terminal->restore();
-            return pace.exitStatus(status);
+            status = pace.exitStatus(status);
+        } else {
+            PlainFileOutput output(STDOUT_FILENO);
+            status = replayVoyage(journal, journal.ended(), runner(), output, nullptr);
         }
-        PlainFileOutput output(STDOUT_FILENO);
-        return replayVoyage(journal, journal.ended(), runner(), output, nullptr);
+        closing_ = standingOf(path);
+        return status;
+    });
+}
+
+// --replay --cast: the voyage recorded for a player of terminal recordings, in the game
+// screen's size, drawn as the game screen draws it; nothing is shown.
+int Session::cast(const std::string& path, const std::string& out, long idleCap) {
+    JournalHead head;
+    return usingJournal("make the recording", path, head, [&] {
+        JournalStream journal = openJournal(path, Owner::Anyone);
+        head = journal.head();
+        CastFile file = CastFile::create(out, head.started, screenCols, textRows);
+        TerminalSession screen(-1, -1);
+        CastRecorder recorder(screen, file, idleCap);
+        const int status = replayVoyage(journal, journal.ended(), runner(), recorder, &recorder);
+        recorder.finish();
+        file.close();
+        closing_ = standingOf(path);
+        return status;
     });
 }
 
@@ -339,6 +431,7 @@ int Session::listVoyages(bool longList) {
 
 void Session::tellTheEnd() const {
     if (!interruptedNotice_.empty()) std::fputs(interruptedNotice_.c_str(), stderr);
+    if (!closing_.empty()) std::fprintf(stderr, "quirdal: %s\n", closing_.c_str());
     if (!journal_ || !journal_->failed()) return;
     std::fprintf(stderr, "quirdal: this voyage was not saved%s (%s)\n",
                  journal_->begun() ? " to its end" : "", journal_->failure().c_str());
@@ -366,6 +459,7 @@ int runSession(const CommandLine& line) {
         case Action::Replay:
         case Action::Resume:
         case Action::Play:
+        case Action::Watch:
             break;
     }
     Session session(line);
@@ -373,7 +467,8 @@ int runSession(const CommandLine& line) {
     try {
         switch (line.action) {
             case Action::Replay:
-                status = session.replay(line.journal);
+                status = line.cast.empty() ? session.replay(line.journal)
+                                           : session.cast(line.journal, line.cast, line.idleCap);
                 break;
             case Action::Resume:
                 status = session.resume(line.journal);

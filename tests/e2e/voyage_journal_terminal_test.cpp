@@ -36,9 +36,10 @@ std::string journalOf(const std::string& stateHome) {
     return {};
 }
 
-// The journal's input events, the key's time left out: what two journals of the same
-// voyage share. Past the three lines of the header, every record but a process, an outcome
-// and the end is one: the key, or an answer named by its question's kind.
+// The journal's input events, the key's time and the answers' waits left out: what two
+// journals of the same voyage share. Past the three lines of the header, every record but a
+// process, an outcome and the end is one: the key, or an answer named by its question's
+// kind, whose check may end in "+" and the milliseconds it was waited for.
 std::vector<std::string> eventsOf(const std::string& journal) {
     std::vector<std::string> events;
     const std::vector<std::string> lines = linesOf(journal);
@@ -46,7 +47,13 @@ std::vector<std::string> eventsOf(const std::string& journal) {
         std::string line = lines[i];
         if (line.rfind("process ", 0) == 0 || line.rfind("outcome ", 0) == 0 || line == "end")
             continue;
-        if (line.rfind("key ", 0) == 0) line = line.substr(0, line.rfind(' '));
+        if (line.rfind("key ", 0) == 0) {
+            line = line.substr(0, line.rfind(' '));
+        } else if (const auto check = line.find(' '); check != std::string::npos) {
+            const auto text = line.find(' ', check + 1);
+            const auto plus = line.find('+', check);
+            if (plus < text) line.erase(plus, text - plus);
+        }
         events.push_back(line);
     }
     return events;

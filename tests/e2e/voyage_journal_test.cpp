@@ -222,7 +222,7 @@ TEST(VoyageJournal, AReplayInATerminalSkipsToTheEndOrStops) {
     };
     std::optional<PtyProgram> watched, skipped, stopped, interrupted;
     replayAtTerminal(watched, nullptr, 0);
-    replayAtTerminal(skipped, " ", 0);
+    replayAtTerminal(skipped, "x", 0);
     replayAtTerminal(stopped, "q", 0);
     replayAtTerminal(interrupted, "\x03", 128 + SIGINT);
     EXPECT_GT(watched->screen().findRow("***Goodbye Captain***"), 0);

@@ -175,5 +175,39 @@ TEST(JournalFormat, AnythingElseIsRefusedWithItsLine) {
     }
 }
 
+// An answer typed at a keyboard keeps how long it was waited for, after its check (and its
+// reach); one without reads as before. Each reads back and is written again byte for byte.
+TEST(JournalFormat, AnAnswerKeepsHowLongItWasWaitedFor) {
+    const struct {
+        std::string line;
+        std::optional<long> waited;
+        std::size_t reach;
+        std::string text;
+    } kept[] = {
+        {"command 0badf00d S", std::nullopt, 1, "S"},
+        {"command 0badf00d+1520 S", 1520, 1, "S"},
+        {"command 0badf00d+0 S", 0, 1, "S"},
+        {"warp-factor 0badf00d/90+86400000 12", 86'400'000, 90, "12"},
+        // The text is the rest of the line: a + in it is the answer's.
+        {"answer 0badf00d +5 +7", std::nullopt, 5, "+5 +7"},
+        {"answer 0badf00d+3 ", 3, 0, ""},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.line);
+        const Journal journal = parseJournal(header + c.line + "\n");
+        ASSERT_EQ(journal.events.size(), 1u);
+        EXPECT_EQ(journal.events[0].waited, c.waited);
+        EXPECT_EQ(journal.events[0].reach, c.reach);
+        EXPECT_EQ(journal.events[0].text, c.text);
+        EXPECT_EQ(eventLine(journal.events[0]), c.line + "\n");
+    }
+    for (const std::string line :
+         {"command 0badf00d+ S", "command 0badf00d+x S", "command 0badf00d+-5 S",
+          "command 0badf00d+86400001 S", "command 0badf00d+5/2 S"}) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(parseJournal(header + line + "\n"), JournalError);
+    }
+}
+
 }  // namespace
 }  // namespace quirdal::testing

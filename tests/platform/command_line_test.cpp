@@ -66,5 +66,69 @@ TEST(CommandLine, EachArgumentListIsReadAsAUnixUserExpects) {
     }
 }
 
+// The recording's options go with --replay, its idle cap with the recording; --watch takes
+// a journal or a row as --resume does.
+TEST(CommandLine, TheRecordingAndTheWatchTakeTheirOwnOptions) {
+    using Action = CommandLine::Action;
+    struct Case {
+        std::vector<std::string_view> arguments;
+        Action action;
+        std::string refusal;
+        std::string journal = "";
+        std::string cast = "";
+        long idleCap = 3000;
+    };
+    const Case cases[] = {
+        {{"--replay", "v", "--cast", "v.cast"}, Action::Replay, "", "v", "v.cast"},
+        {{"--cast=v.cast", "--replay=v"}, Action::Replay, "", "v", "v.cast"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "1.5"}, Action::Replay, "", "v", "o", 1500},
+        {{"--replay", "v", "--cast", "o", "--idle-cap=0"}, Action::Replay, "", "v", "o", 0},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", ".25"}, Action::Replay, "", "v", "o", 250},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "86400"},
+         Action::Replay,
+         "",
+         "v",
+         "o",
+         86'400'000},
+        {{"--replay", "v", "--cast"}, Action::Refuse, "--cast needs a file"},
+        {{"--replay", "v", "--cast="}, Action::Refuse, "--cast needs a file"},
+        {{"--cast", "o"}, Action::Refuse, "--cast goes with --replay"},
+        {{"--resume", "v", "--cast", "o"}, Action::Refuse, "--cast goes with --replay"},
+        {{"--replay", "v", "--idle-cap", "2"}, Action::Refuse, "--idle-cap goes with --cast"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "86401"},
+         Action::Refuse,
+         "--idle-cap needs a number of seconds from 0 to 86400"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "1.2345"},
+         Action::Refuse,
+         "--idle-cap needs a number of seconds from 0 to 86400"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "-1"},
+         Action::Refuse,
+         "--idle-cap needs a number of seconds from 0 to 86400"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap", "1."},
+         Action::Refuse,
+         "--idle-cap needs a number of seconds from 0 to 86400"},
+        {{"--replay", "v", "--cast", "o", "--idle-cap"},
+         Action::Refuse,
+         "--idle-cap needs a number of seconds from 0 to 86400"},
+        {{"--watch"}, Action::Watch, ""},
+        {{"--watch", "3"}, Action::Watch, "", "3"},
+        {{"--watch=v.journal"}, Action::Watch, "", "v.journal"},
+        {{"--watch", "--replay", "v"}, Action::Refuse, "--watch and --replay do not go together"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        std::string shown;
+        for (auto a : c.arguments)
+            shown += std::string(a) + ' ';
+        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(line.refusal, c.refusal) << shown;
+        EXPECT_EQ(line.journal, c.journal) << shown;
+        EXPECT_EQ(line.cast, c.cast) << shown;
+        if (c.action != Action::Refuse) {
+            EXPECT_EQ(line.idleCap, c.idleCap) << shown;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quirdal
