@@ -161,7 +161,8 @@ void JournalReplay::taken() {
 // A replay skipped to its end shows the screen again from its last event on, whose effect
 // then plays out in view. The host is the console's, there for the whole game.
 void JournalReplay::showTheEnd() {
-    if (events_.current() || !(skipped_ || jumping_) || !host_ || gate_->passing()) return;
+    if (events_.current() || !(skipped_ || jumping_) || following_ || !host_ || gate_->passing())
+        return;
     // A jump that finds no command left ends as a skip does.
     skipped_ = true;
     jumping_ = false;

@@ -86,7 +86,7 @@ class JournalReplay final : public InputDevice, public VoyageObserver {
     // without waits, then shown from there on as its events come.
     void follow(ReplayPace& pace, OutputGate& gate) {
         watchAt(pace, gate);
-        skipped_ = true;
+        skipped_ = following_ = true;
         gate.close();
     }
     bool skipped() const { return skipped_; }
@@ -132,6 +132,8 @@ class JournalReplay final : public InputDevice, public VoyageObserver {
     bool stopped_ = false;
     // On unseen to the next command's question.
     bool jumping_ = false;
+    // Following a journal being written: shown once it has no next event yet.
+    bool following_ = false;
     ReplayPosition position_;
 };
 

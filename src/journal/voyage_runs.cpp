@@ -100,6 +100,25 @@ int replayVoyage(JournalEvents& events, bool ended, const PlayGame& play, Output
     return status;
 }
 
+int followVoyage(JournalEvents& events, const PlayGame& play, OutputDevice& output,
+                 ReplayPace& pace, const std::function<bool()>& ended) {
+    OutputGate gate(&output);
+    std::optional<JournalReplay> replay;
+    replay.emplace(events, nullptr, [&](LineEditorHost& host) {
+        if (replay->stopped() || !ended()) {
+            gate.close();
+        } else if (!gate.passing()) {
+            gate.open();
+            host.redrawScreen();
+        }
+    });
+    replay->follow(pace, gate);
+    const int status = play(gate, *replay, &*replay);
+    if (const JournalEvent* next = replay->eventLeft(); next && !replay->stopped())
+        endedEarly(*next);
+    return status;
+}
+
 int replayVoyage(const Journal& journal, const PlayGame& play, OutputDevice& output,
                  ReplayPace* pace) {
     JournalInMemory events(journal);

@@ -56,4 +56,12 @@ int replayVoyage(JournalEvents& events, bool ended, const PlayGame& play, Output
 int replayVoyage(const Journal& journal, const PlayGame& play, OutputDevice& output,
                  ReplayPace* pace);
 
+// Follows a voyage still being played, its journal read by `events` as it is written: the
+// part written so far replayed unseen, the screen then shown whole where it stands, and each
+// event after it as it comes, checked as a replay is, until the voyage is over or `pace`
+// stops. The farewell is shown when the journal says the voyage ended (`ended`); a voyage
+// the player left stays on the screen the player last had. Writes nothing.
+int followVoyage(JournalEvents& events, const PlayGame& play, OutputDevice& output,
+                 ReplayPace& pace, const std::function<bool()>& ended);
+
 }  // namespace quirdal

@@ -42,7 +42,6 @@ inline constexpr std::string_view usageLine =
     "usage: quirdal [--galaxy N] [--record FILE]\n"
     "       quirdal --resume [FILE | ROW] | --replay FILE | --voyages [-l]\n"
     "       quirdal -h | --help | -V | --version\n"
-    "       quirdal --replay FILE --cast OUT [--idle-cap SECONDS]\n"
-    "       quirdal --watch [FILE | ROW]\n";
+    "       quirdal --replay FILE --cast OUT [--idle-cap S] | --watch [FILE | ROW]\n";
 
 }  // namespace quirdal

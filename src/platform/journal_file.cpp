@@ -459,6 +459,23 @@ void JournalStream::advance() {
     loaded_ = false;
 }
 
+bool JournalStream::extend() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || info.st_size <= length_) return false;
+    off_t complete = 0;
+    try {
+        complete = completeLength(fd_, path_, info.st_size);
+    } catch (const JournalError& error) {
+        refuse(error);
+    }
+    if (complete <= length_) return false;
+    length_ = complete;
+    exhausted_ = false;
+    constexpr std::string_view endMark = "\nend\n";
+    ended_ = readAt(fd_, path_, length_ - off_t{endMark.size()}, endMark.size()) == endMark;
+    return true;
+}
+
 JournalStream openJournal(const std::string& path, Owner owner, Reading reading) {
     const int fd = openRegular(path, O_RDONLY, owner);
     struct stat info {};

@@ -40,6 +40,9 @@ class JournalStream final : public JournalEvents {
 
     const JournalEvent* current() override;
     void advance() override;
+    // A journal still being written: the file has grown, and its records up to its new last
+    // whole line are read on. True when it grew by a line or more.
+    bool extend();
 
   private:
     // The next line of the file, false past the last.

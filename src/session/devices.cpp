@@ -25,11 +25,15 @@ bool drawsGameScreen() {
 // terminal too.
 class TerminalDevices final : public ShownDevices {
   public:
-    TerminalDevices()
+    explicit TerminalDevices(bool sound)
         : session_(STDIN_FILENO, STDOUT_FILENO),
           keyboard_(takeKeyboard(session_)),
           output_(session_) {
-        output_.openSpeaker();
+        if (sound) {
+            output_.openSpeaker();
+        } else {
+            output_.silenceTones();
+        }
         if (keyboard_) {
             input_ = std::make_unique<TerminalInput>(session_, STDIN_FILENO);
         } else {
@@ -127,10 +131,10 @@ bool fitsTheGame(TerminalSize size) {
     return false;
 }
 
-std::unique_ptr<ShownDevices> openDevices(Shown shown) {
+std::unique_ptr<ShownDevices> openDevices(Shown shown, bool sound) {
     switch (shown) {
         case Shown::GameScreen:
-            return std::make_unique<TerminalDevices>();
+            return std::make_unique<TerminalDevices>(sound);
         case Shown::TranscriptWithKeyboard:
             return std::make_unique<TranscriptKeyboard>();
         case Shown::Plain:

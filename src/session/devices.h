@@ -35,6 +35,7 @@ class ShownDevices {
     virtual void restore() {}
 };
 
-std::unique_ptr<ShownDevices> openDevices(Shown shown);
+// Without `sound`, the game screen's tones are silent pauses of their length.
+std::unique_ptr<ShownDevices> openDevices(Shown shown, bool sound = true);
 
 }  // namespace quirdal

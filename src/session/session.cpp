@@ -20,6 +20,7 @@
 #include "platform/asciicast.h"
 #include "platform/descriptors.h"
 #include "platform/journal_file.h"
+#include "platform/journal_follower.h"
 #include "platform/keyboard_pace.h"
 #include "platform/plain_backend.h"
 #include "platform/state_directory.h"
@@ -43,7 +44,11 @@ constexpr std::string_view helpText =
     "  --record FILE     keep the journal in FILE (any game, scripted too)\n"
     "  --resume [FILE]   go on with the latest interrupted voyage, or FILE's\n"
     "  --resume ROW      go on with the voyage of that row of --voyages\n"
-    "  --replay FILE     play a journal back\n"
+    "  --replay FILE     play a journal back (space pause, . step, + - speed,\n"
+    "                    ] next command, q stop, other keys skip to the end)\n"
+    "  --cast OUT        with --replay: write the voyage as an asciicast recording\n"
+    "  --idle-cap S      with --cast: waits longer than S seconds shortened (3)\n"
+    "  --watch [FILE|ROW] follow a voyage being played (the newest, FILE's, a row's)\n"
     "  --voyages [-l]    list the voyages kept (-l: with ratings and files)\n"
     "  --galaxy N        start as if the title had waited N polls for its key\n"
     "                    (about 34 a second): another galaxy\n";
@@ -86,16 +91,38 @@ bool isRowNumber(const std::string& argument) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string interruptedVoyageAtRow(const std::string& row) {
+// The journal of a row of the log of voyages whose outcome is `outcome`; what the row is
+// otherwise, `named` says (an interrupted voyage, one being played).
+std::string voyageAtRow(const std::string& row, std::string_view outcome, std::string_view named) {
     const std::vector<VoyageEntry> entries = voyageEntries(stateDirectory());
     const std::size_t number = std::stoul(row);
     if (number == 0 || number > entries.size())
         throw JournalError("the log of voyages has no row " + row);
     const VoyageEntry& entry = entries[number - 1];
-    if (entry.outcome != "interrupted")
-        throw JournalError("row " + row + " of the log of voyages is not an interrupted voyage (" +
-                           entry.outcome + ")");
+    if (entry.outcome != outcome)
+        throw JournalError("row " + row + " of the log of voyages is not " + std::string(named) +
+                           " (" + entry.outcome + ")");
     return entry.path;
+}
+
+std::string interruptedVoyageAtRow(const std::string& row) {
+    return voyageAtRow(row, "interrupted", "an interrupted voyage");
+}
+
+// --watch's journal: the one named, that of a row of the log of voyages, or the newest that
+// a game holds in the state directory.
+std::string voyageToWatch(const std::string& named) {
+    if (isRowNumber(named)) return voyageAtRow(named, "playing", "a voyage being played");
+    if (!named.empty()) {
+        if (!journalInUse(named, Owner::Anyone)) {
+            openJournal(named, Owner::Anyone);  // a journal that cannot be read says why
+            throw JournalError(printable(named) + " is not being played (--replay plays it back)");
+        }
+        return named;
+    }
+    for (const std::string& path : journalsIn(stateDirectory()))
+        if (journalInUse(path)) return path;
+    throw JournalError("no voyage is being played");
 }
 
 std::string latestInterruptedVoyage() {
@@ -201,6 +228,7 @@ class Session {
     int resume(const std::string& named);
     int replay(const std::string& path);
     int cast(const std::string& path, const std::string& out, long idleCap);
+    int watch(const std::string& named);
     int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
@@ -390,6 +418,31 @@ int Session::cast(const std::string& path, const std::string& out, long idleCap)
     });
 }
 
+// --watch: a voyage being played in another terminal, followed on this one's game screen
+// with its tones silent, until it ends, its player leaves, or the watcher does.
+int Session::watch(const std::string& named) {
+    JournalHead head;
+    std::string path = named;
+    return usingJournal("watch", path, head, [&] {
+        path = voyageToWatch(named);
+        TerminalSize size;
+        if (howShown(size) != Shown::GameScreen)
+            throw JournalError("a voyage is watched on a terminal's game screen");
+        if (!fitsTheGame(size)) return 1;
+        JournalFollower journal(path);
+        head = journal.head();
+        const auto terminal = openDevices(Shown::GameScreen, false);
+        WatchPace pace(terminal->keyboardFd(), journal);
+        const int status = followVoyage(journal, runner(), terminal->output(), pace,
+                                        [&] { return journal.ended(); });
+        if (!pace.left()) journal.awaitTheEnd(3000);
+        terminal->restore();
+        closing_ =
+            (journal.writerGone() && !pace.left() ? "the player left: " : "") + standingOf(path);
+        return pace.exitStatus(status);
+    });
+}
+
 // How far an interrupted mission had gone: its journal replayed into nothing, the game's
 // state read where the journal stops.
 void Session::interruptedProgress(VoyageEntry& entry) const {
@@ -472,6 +525,9 @@ int runSession(const CommandLine& line) {
                 break;
             case Action::Resume:
                 status = session.resume(line.journal);
+                break;
+            case Action::Watch:
+                status = session.watch(line.journal);
                 break;
             default:
                 status = session.play(line.journal);
