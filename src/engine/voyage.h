@@ -13,6 +13,9 @@
 
 namespace quirdal {
 
+// The name a mission's ending goes by, as the journal writes it ("time-out").
+std::string_view endingName(MissionEnding ending);
+
 // Where the ship stands, as a bot needs it: read from the game's state at the question.
 struct VoyageStatus {
     float stardate = 0;
