@@ -265,8 +265,8 @@ std::size_t Voyage::deepestStack() const {
     return run().deepestStack();
 }
 
-char32_t voyageCharacter(std::uint8_t byte) {
-    return cp437ToUnicode(byte);
+std::string_view voyageEndingName(MissionEnding ending) {
+    return endingName(ending);
 }
 
 }  // namespace quirdal

@@ -132,7 +132,8 @@ class Voyage {
     std::unique_ptr<Run> run_;
 };
 
-// A code page 437 byte as the Unicode character the game shows for it.
-char32_t voyageCharacter(std::uint8_t byte);
+// How a mission ended, as the journal names it: victory, destroyed, time-out, dead-in-space,
+// abandoned.
+std::string_view voyageEndingName(MissionEnding ending);
 
 }  // namespace quirdal

@@ -77,22 +77,6 @@ StepInfo infoOf(const Voyage& voyage, bool withOutcome) {
     return info;
 }
 
-std::string_view endingWord(MissionEnding ending) {
-    switch (ending) {
-        case MissionEnding::Victory:
-            return "victory";
-        case MissionEnding::Destroyed:
-            return "destroyed";
-        case MissionEnding::TimeOut:
-            return "time-out";
-        case MissionEnding::DeadInSpace:
-            return "dead-in-space";
-        case MissionEnding::Abandoned:
-            break;
-    }
-    return "abandoned";
-}
-
 py::dict statusDict(const VoyageStatus& s) {
     const Names& n = *names;
     py::dict d;
@@ -115,7 +99,7 @@ py::dict statusDict(const VoyageStatus& s) {
 py::dict outcomeDict(const MissionOutcome& o) {
     const Names& n = *names;
     py::dict d;
-    d[n.ending] = endingWord(o.ending);
+    d[n.ending] = voyageEndingName(o.ending);
     d[n.rating] = o.rating;
     d[n.score] = o.score;
     d[n.klingonsDestroyed] = o.klingonsDestroyed;
