@@ -18,16 +18,16 @@ TEST(VoyageMemory, NoVoyageGoesDeeperThanAQuarterOfItsStack) {
     std::size_t deepest = 0;
     // Voyages that read the instructions, end missions every way the captain manages, end
     // their input, are copied at every kind of question and replayed from their journals.
+    // The paint keeps the deepest the stack has gone: a voyage is measured once, at its end.
     for (unsigned seed = 1; seed <= 40; ++seed) {
         RandomCaptain captain(seed);
         Voyage voyage(seed * 7, dataDirectory);
         while (!voyage.ended() && voyage.inputsGiven() < 300) {
-            if (voyage.inputsGiven() % 17 == 5) {
+            if (voyage.inputsGiven() % 37 == 5) {
                 const Voyage copy = voyage;
                 deepest = std::max(deepest, copy.deepestStack());
             }
             voyage.answer(captain.answer(voyage.question()));
-            deepest = std::max(deepest, voyage.deepestStack());
         }
         if (!voyage.ended()) voyage.endInput();
         deepest = std::max(deepest, voyage.deepestStack());

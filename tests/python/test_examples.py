@@ -6,7 +6,12 @@ import re
 import subprocess
 import sys
 
+import pytest
+
 from conftest import SOURCE
+
+# The examples import the module in processes of their own.
+pytest.importorskip("quirdal", reason="the Python module is not built")
 
 
 def mean_score(example, voyages):

@@ -1,10 +1,12 @@
 """VectorEnv steps n voyages together as n Envs would step them, starting an episode again from
 its seed as soon as it ends."""
 
-import numpy as np
 import pytest
 
-from conftest import Captain, quirdal
+from conftest import Captain
+
+np = pytest.importorskip("numpy")
+quirdal = pytest.importorskip("quirdal", reason="the Python module is not built")
 
 
 def test_a_vector_env_steps_as_its_envs_do():
