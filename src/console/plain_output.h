@@ -27,6 +27,11 @@ class PlainOutput : public OutputDevice {
     void erased(int row, int col, const Cell& blank) override;
     void showBeforeDelay(int, int) override {}
     void flush(int cursorRow, int cursorCol) override;
+    // Gives back the memory that text already written took (a long wait at the title makes
+    // tens of kilobytes): an output kept for long holds no more than its next text needs.
+    void releaseWrittenText() {
+        if (pending_.empty()) pending_.shrink_to_fit();
+    }
 
   protected:
     // Receives each flushed piece of the transcript.

@@ -132,6 +132,7 @@ struct Game : GameState {
     void reportOutcome(const MissionOutcome& outcome) {
         if (observer) observer->missionEnded(outcome);
     }
+    // Told before anything of a command prompt is shown: a voyage kept there goes on from it.
     void reachCommandPrompt() {
         if (observer) observer->atCommandPrompt();
     }

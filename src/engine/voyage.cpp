@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "console/cp437.h"
 #include "console/voyage_check.h"
+#include "engine/screen_cells.h"
 #include "engine/voyage_run.h"
 #include "journal/journal_format.h"
 #include "journal/journal_replay.h"
@@ -176,15 +178,14 @@ std::string Voyage::prompt() const {
 }
 
 void Voyage::screen(std::uint8_t* characters, std::uint8_t* colours) const {
+    static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2,
+                  "a cell is its character's byte and its colours' two");
     const Screen& screen = run().game().io.screen();
-    for (int row = 1; row <= voyageScreenRows; ++row) {
-        // A row's cells lie together, whichever row of the store it is.
-        const Cell* cells = &screen.at(row, 1);
-        for (int col = 0; col < voyageScreenCols; ++col) {
-            *characters++ = cells[col].ch;
-            *colours++ = static_cast<std::uint8_t>(cells[col].fg | cells[col].bg << 4);
-        }
-    }
+    // A row's cells lie together, whichever row of the store it is.
+    for (int row = 0; row < voyageScreenRows; ++row)
+        splitCells(reinterpret_cast<const unsigned char*>(&screen.at(row + 1, 1)),
+                   characters + row * voyageScreenCols, colours + row * voyageScreenCols,
+                   voyageScreenCols);
 }
 
 std::string Voyage::screenText() const {
@@ -262,10 +263,6 @@ void Voyage::paintVoyageStacks(bool paint) {
 
 std::size_t Voyage::deepestStack() const {
     return run().deepestStack();
-}
-
-char32_t voyageCharacter(std::uint8_t byte) {
-    return cp437ToUnicode(byte);
 }
 
 }  // namespace quirdal

@@ -135,7 +135,4 @@ class Voyage {
     std::unique_ptr<Run> run_;
 };
 
-// A code page 437 byte as the Unicode character the game shows for it.
-char32_t voyageCharacter(std::uint8_t byte);
-
 }  // namespace quirdal

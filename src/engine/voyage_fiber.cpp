@@ -158,27 +158,28 @@ ctx::fiber VoyageFiber::enter(ctx::fiber&& caller) {
     return std::move(caller_);
 }
 
-void VoyageFiber::resume() {
+// Switches to `to` (whose stack AddressSanitizer is told of) and returns once switched back,
+// with the stack it came back from where asked.
+void VoyageFiber::switchTo(ctx::fiber& to, const void* bottom, std::size_t size,
+                           const void** cameFrom, std::size_t* cameSize) {
 #if defined(QUIRDAL_ASAN_FIBERS)
     void* fake = nullptr;
-    // Before the first switch the stack is not mapped yet: it is mapped as the fiber starts.
-    __sanitizer_start_switch_fiber(&fake, stackBottom_, stackBytes_);
+    __sanitizer_start_switch_fiber(&fake, bottom, size);
+#else
+    (void)bottom, (void)size, (void)cameFrom, (void)cameSize;
 #endif
-    fiber_ = std::move(fiber_).resume();
+    to = std::move(to).resume();
 #if defined(QUIRDAL_ASAN_FIBERS)
-    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+    __sanitizer_finish_switch_fiber(fake, cameFrom, cameSize);
 #endif
 }
 
+void VoyageFiber::resume() {
+    switchTo(fiber_, stackBottom_, stackBytes_, nullptr, nullptr);
+}
+
 void VoyageFiber::yield() {
-#if defined(QUIRDAL_ASAN_FIBERS)
-    void* fake = nullptr;
-    __sanitizer_start_switch_fiber(&fake, callerBottom_, callerSize_);
-#endif
-    caller_ = std::move(caller_).resume();
-#if defined(QUIRDAL_ASAN_FIBERS)
-    __sanitizer_finish_switch_fiber(fake, &callerBottom_, &callerSize_);
-#endif
+    switchTo(caller_, callerBottom_, callerSize_, &callerBottom_, &callerSize_);
 }
 
 void VoyageFiber::paintStacks(bool paint) {

@@ -53,6 +53,8 @@ class VoyageFiber {
 
   private:
     boost::context::fiber enter(boost::context::fiber&& caller);
+    static void switchTo(boost::context::fiber& to, const void* bottom, std::size_t size,
+                         const void** cameFrom, std::size_t* cameSize);
 
     boost::context::fiber fiber_;
     boost::context::fiber caller_;

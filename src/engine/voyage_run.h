@@ -25,7 +25,12 @@ class StepOutput final : public PlainOutput {
   public:
     void tone(int frequency, int ticks) override { tones_.push_back({frequency, ticks}); }
     void newStep() {
+        // The text of a long step (the title's polls) is not kept, nor the room it took.
         text_.clear();
+        if (text_.capacity() > keptText) {
+            text_.shrink_to_fit();
+            releaseWrittenText();
+        }
         tones_.clear();
     }
     const std::string& text() const { return text_; }
@@ -35,6 +40,7 @@ class StepOutput final : public PlainOutput {
     void write(const std::string& text) override { text_ += text; }
 
   private:
+    static constexpr std::size_t keptText = 4 << 10;
     std::string text_;
     std::vector<VoyageTone> tones_;
 };

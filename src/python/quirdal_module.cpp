@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -41,6 +43,13 @@ struct Names {
     py::str ending{"ending"}, rating{"rating"}, score{"score"}, stardatesUsed{"stardates_used"};
     py::str finalObservation{"final_observation"}, finalInfo{"final_info"},
         finalObservationMask{"_final_observation"}, finalInfoMask{"_final_info"};
+    // Each kind's name, as the infos give it.
+    std::vector<py::str> kinds = [] {
+        std::vector<py::str> names;
+        for (const QuestionName& kind : questionNames)
+            names.emplace_back(kind.name);
+        return names;
+    }();
 };
 // Made when the module is imported, never destroyed: Python objects outlive no interpreter.
 Names* names = nullptr;
@@ -99,6 +108,13 @@ py::dict outcomeDict(const MissionOutcome& o) {
     return d;
 }
 
+py::list tonesList(const std::vector<VoyageTone>& tones) {
+    py::list list(tones.size());
+    for (std::size_t i = 0; i < tones.size(); ++i)
+        list[i] = py::make_tuple(tones[i].frequency, tones[i].ticks);
+    return list;
+}
+
 py::dict infoDict(const StepInfo& info) {
     const Names& n = *names;
     py::dict d;
@@ -109,10 +125,7 @@ py::dict infoDict(const StepInfo& info) {
     }
     d[n.prompt] = info.prompt;
     d[n.text] = info.text;
-    py::list tones(info.tones.size());
-    for (std::size_t i = 0; i < info.tones.size(); ++i)
-        tones[i] = py::make_tuple(info.tones[i].frequency, info.tones[i].ticks);
-    d[n.tones] = std::move(tones);
+    d[n.tones] = tonesList(info.tones);
     d[n.status] = statusDict(info.status);
     if (info.outcome) d[n.outcome] = outcomeDict(*info.outcome);
     return d;
@@ -306,19 +319,22 @@ class Env {
 };
 
 // Runs work(i) for every i below n on a few threads (the caller's among them), and returns
-// once all have run: the Python side waits, the GIL released.
+// once all have run: the Python side waits, the GIL released. Each thread takes the same
+// share every round, so a voyage stays with one thread and the memory it allocates with that
+// thread's arena. A round is some microseconds of work a voyage, and the Python side takes
+// some more between rounds: a thread waits for the next round for a millisecond, giving way
+// to any other that can run, before it sleeps (to wake a sleeping thread takes longer than a
+// voyage's step).
 class StepPool {
   public:
     explicit StepPool(unsigned threads) {
         for (unsigned i = 1; i < threads; ++i)
-            workers_.emplace_back([this] { serve(); });
+            workers_.emplace_back([this, i] { serve(i); });
     }
     ~StepPool() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_all();
+        closing_ = true;
+        round_.fetch_add(1);
+        round_.notify_all();
         for (std::thread& worker : workers_)
             worker.join();
     }
@@ -326,61 +342,94 @@ class StepPool {
     StepPool& operator=(const StepPool&) = delete;
 
     void run(std::size_t n, const std::function<void(std::size_t)>& work) {
-        {
-            std::lock_guard lock(mutex_);
-            work_ = &work;
-            size_ = n;
-            next_ = 0;
-            busy_ = workers_.size();
-            ++round_;
-        }
-        wake_.notify_all();
-        take(work, n);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
-        work_ = nullptr;
+        work_ = &work;
+        size_ = n;
+        busy_.store(static_cast<int>(workers_.size()));
+        round_.fetch_add(1);
+        round_.notify_all();
+        take(0);
+        for (int busy = busy_.load(); busy != 0; busy = busy_.load())
+            if (!spun([&] { return busy_.load() == 0; })) busy_.wait(busy);
     }
 
   private:
-    void take(const std::function<void(std::size_t)>& work, std::size_t n) {
-        for (std::size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1))
-            work(i);
+    // A moment's wait that leaves the core to its other hardware thread.
+    static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
     }
-    void serve() {
-        std::uint64_t seen = 0;
+    template <typename Done>
+    static bool spun(Done done) {
+        const auto until = std::chrono::steady_clock::now() + spinning;
+        while (!done()) {
+            for (int i = 0; i < 64; ++i)
+                relax();
+            if (std::chrono::steady_clock::now() > until) return done();
+        }
+        return true;
+    }
+    void take(std::size_t thread) {
+        const std::size_t threads = workers_.size() + 1;
+        for (std::size_t i = size_ * thread / threads; i < size_ * (thread + 1) / threads; ++i)
+            (*work_)(i);
+    }
+    void serve(std::size_t thread) {
+        unsigned seen = 0;
         for (;;) {
-            const std::function<void(std::size_t)>* work;
-            std::size_t n;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return closing_ || round_ != seen; });
-                if (closing_) return;
-                seen = round_;
-                work = work_;
-                n = size_;
-            }
-            take(*work, n);
-            {
-                std::lock_guard lock(mutex_);
-                --busy_;
-            }
-            done_.notify_one();
+            if (!spun([&] { return round_.load() != seen; })) round_.wait(seen);
+            seen = round_.load();
+            if (closing_) return;
+            take(thread);
+            if (busy_.fetch_sub(1) == 1) busy_.notify_one();
         }
     }
 
+    static constexpr std::chrono::microseconds spinning{1000};
     std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
     const std::function<void(std::size_t)>* work_ = nullptr;
     std::size_t size_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t busy_ = 0;
-    std::uint64_t round_ = 0;
-    bool closing_ = false;
+    std::atomic<int> busy_{0};
+    std::atomic<unsigned> round_{0};
+    std::atomic<bool> closing_{false};
+};
+
+// Where each voyage of a batch writes its observation: the batch's arrays, made with the GIL
+// held and filled without it.
+struct BatchScreens {
+    explicit BatchScreens(std::size_t n)
+        : chars({n, std::size_t{voyageScreenRows}, std::size_t{voyageScreenCols}}),
+          colors({n, std::size_t{voyageScreenRows}, std::size_t{voyageScreenCols}}),
+          cursor({n, std::size_t{2}}),
+          charsAt(chars.mutable_data()),
+          colorsAt(colors.mutable_data()),
+          cursorAt(cursor.mutable_data()) {}
+
+    void write(std::size_t i, const Voyage& voyage) {
+        voyage.screen(charsAt + i * voyageScreenCells, colorsAt + i * voyageScreenCells);
+        cursorAt[2 * i] = voyage.cursorRow();
+        cursorAt[2 * i + 1] = voyage.cursorColumn();
+    }
+    py::dict take() { return observationDict(std::move(chars), std::move(colors), cursor); }
+
+    ScreenArray chars, colors;
+    py::array_t<std::int64_t> cursor;
+    std::uint8_t* charsAt;
+    std::uint8_t* colorsAt;
+    std::int64_t* cursorAt;
+};
+
+// A voyage's last moment, kept when its episode ends and it is started again.
+struct FinalMoment {
+    std::array<std::uint8_t, voyageScreenCells> chars{}, colors{};
+    int cursorRow = 0, cursorCol = 0;
+    StepInfo info;
 };
 
 // n voyages stepped together, each on whichever of the pool's threads takes it; one whose
-// mission ends starts again at once from its seed.
+// episode ends starts again at once from its seed.
 class VectorEnv {
   public:
     VectorEnv(std::size_t n, std::optional<long> maxSteps, std::optional<std::string> dataDirectory,
@@ -388,7 +437,7 @@ class VectorEnv {
         : maxSteps_(maxSteps),
           dataDirectory_(dataDirectory.value_or("")),
           slots_(n),
-          pool_(std::clamp(threads.value_or(std::thread::hardware_concurrency()), 1u,
+          pool_(std::clamp(threads.value_or(std::min(std::thread::hardware_concurrency(), 8u)), 1u,
                            static_cast<unsigned>(std::max<std::size_t>(n, 1)))) {
         if (n < 1) throw py::value_error("a VectorEnv holds at least one voyage");
         if (maxSteps && *maxSteps < 1) throw py::value_error("max_steps is at least 1");
@@ -411,23 +460,16 @@ class VectorEnv {
                     "reset wants one seed a voyage: " + std::to_string(slots_.size()) + ", not " +
                     std::to_string(chosen.size()));
         }
-        std::vector<std::exception_ptr> failures(slots_.size());
-        {
-            py::gil_scoped_release free;
-            pool_.run(slots_.size(), [&](std::size_t i) {
-                try {
-                    slots_[i].voyage.emplace(chosen[i], dataDirectory_);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        }
-        rethrowFirst(failures);
-        for (std::size_t i = 0; i < slots_.size(); ++i) {
-            slots_[i].seed = chosen[i];
-            slots_[i].steps = 0;
-        }
-        return py::make_tuple(observations(), infos(false));
+        BatchScreens screens(slots_.size());
+        inParallel([&](std::size_t i) {
+            Slot& slot = slots_[i];
+            slot.voyage.emplace(chosen[i], dataDirectory_);
+            slot.seed = chosen[i];
+            slot.steps = 0;
+            slot.final.reset();
+            screens.write(i, *slot.voyage);
+        });
+        return py::make_tuple(screens.take(), infos());
     }
 
     py::tuple step(const py::sequence& answers) {
@@ -446,25 +488,18 @@ class VectorEnv {
                 throw py::value_error("voyage " + std::to_string(i) + ": " + error.what());
             }
         }
-        std::vector<std::exception_ptr> failures(slots_.size());
-        {
-            py::gil_scoped_release free;
-            pool_.run(slots_.size(), [&](std::size_t i) {
-                try {
-                    advance(slots_[i], texts[i]);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        }
-        rethrowFirst(failures);
+        BatchScreens screens(slots_.size());
+        inParallel([&](std::size_t i) {
+            advance(slots_[i], texts[i]);
+            screens.write(i, *slots_[i].voyage);
+        });
         py::list rewards(slots_.size()), terminated(slots_.size()), truncated(slots_.size());
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             rewards[i] = slots_[i].reward;
             terminated[i] = slots_[i].terminated;
             truncated[i] = slots_[i].truncated;
         }
-        return py::make_tuple(observations(), rewards, terminated, truncated, infos(true));
+        return py::make_tuple(screens.take(), rewards, terminated, truncated, infos());
     }
 
   private:
@@ -475,9 +510,28 @@ class VectorEnv {
         float reward = 0;
         bool terminated = false;
         bool truncated = false;
-        // The voyage whose episode ended in this step, until its last moment is told.
-        std::optional<Voyage> ended;
+        // The last moment of an episode that ended in this step.
+        std::optional<FinalMoment> final;
     };
+
+    // Runs work(i) for every voyage on the pool, the GIL released; the first failure is
+    // raised once all have run.
+    template <typename Work>
+    void inParallel(Work work) {
+        std::vector<std::exception_ptr> failures(slots_.size());
+        {
+            py::gil_scoped_release free;
+            pool_.run(slots_.size(), [&](std::size_t i) {
+                try {
+                    work(i);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        }
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    }
 
     void advance(Slot& slot, const std::string& text) {
         Voyage& voyage = *slot.voyage;
@@ -487,50 +541,56 @@ class VectorEnv {
         slot.reward = Env::reward(voyage, before);
         slot.terminated = voyage.outcome().has_value() || voyage.ended();
         slot.truncated = !slot.terminated && maxSteps_ && slot.steps >= *maxSteps_;
-        if (!slot.terminated && !slot.truncated) return;
-        slot.ended = std::move(slot.voyage);
-        slot.voyage.emplace(slot.seed, dataDirectory_);
-        slot.steps = 0;
-    }
-
-    static void rethrowFirst(const std::vector<std::exception_ptr>& failures) {
-        for (const std::exception_ptr& failure : failures)
-            if (failure) std::rethrow_exception(failure);
-    }
-
-    py::dict observations() const {
-        const std::size_t n = slots_.size();
-        ScreenArray chars({n, std::size_t{voyageScreenRows}, std::size_t{voyageScreenCols}});
-        ScreenArray colors({n, std::size_t{voyageScreenRows}, std::size_t{voyageScreenCols}});
-        py::array_t<std::int64_t> cursor({n, std::size_t{2}});
-        auto at = cursor.mutable_unchecked<2>();
-        for (std::size_t i = 0; i < n; ++i) {
-            const Voyage& voyage = *slots_[i].voyage;
-            voyage.screen(chars.mutable_data(i), colors.mutable_data(i));
-            at(i, 0) = voyage.cursorRow();
-            at(i, 1) = voyage.cursorColumn();
+        slot.final.reset();
+        if (slot.terminated || slot.truncated) {
+            FinalMoment& last = slot.final.emplace();
+            voyage.screen(last.chars.data(), last.colors.data());
+            last.cursorRow = voyage.cursorRow();
+            last.cursorCol = voyage.cursorColumn();
+            last.info = infoOf(voyage, true);
+            slot.voyage.emplace(slot.seed, dataDirectory_);
+            slot.steps = 0;
         }
+    }
+
+    static py::dict observationOf(const FinalMoment& last) {
+        ScreenArray chars({voyageScreenRows, voyageScreenCols});
+        ScreenArray colors({voyageScreenRows, voyageScreenCols});
+        std::copy(last.chars.begin(), last.chars.end(), chars.mutable_data());
+        std::copy(last.colors.begin(), last.colors.end(), colors.mutable_data());
+        py::array_t<std::int64_t> cursor(2);
+        cursor.mutable_at(0) = last.cursorRow;
+        cursor.mutable_at(1) = last.cursorCol;
         return observationDict(std::move(chars), std::move(colors), std::move(cursor));
     }
 
     // The infos as gymnasium's vector environments give them: a list a key, one entry a
-    // voyage; an episode that ended in the step has its last observation and info under
-    // final_observation and final_info (None for the others), marked in _final_observation.
-    py::dict infos(bool stepped) {
+    // voyage, and the status batched as the observations are (an array a figure); an episode
+    // that ended in the step has its last observation and info under final_observation and
+    // final_info (None for the others), marked in _final_observation. The voyages stand still
+    // now: their texts are read where they lie.
+    py::dict infos() {
         const Names& names = *quirdal::names;
         const std::size_t n = slots_.size();
-        py::list question(n), prompt(n), text(n), tones(n), status(n), outcome(n);
+        py::list question(n), prompt(n), text(n), tones(n), condition(n);
         py::list finalObservation(n), finalInfo(n), ended(n);
+        Figures figures(n);
         bool anyEnded = false;
         for (std::size_t i = 0; i < n; ++i) {
-            py::dict info = infoDict(infoOf(*slots_[i].voyage, stepped));
-            question[i] = info[names.question];
-            prompt[i] = info[names.prompt];
-            text[i] = info[names.text];
-            tones[i] = info[names.tones];
-            status[i] = info[names.status];
-            outcome[i] = info.contains(names.outcome) ? info[names.outcome] : py::none();
-            std::optional<Voyage>& last = slots_[i].ended;
+            const Voyage& voyage = *slots_[i].voyage;
+            if (voyage.ended()) {
+                question[i] = py::none();
+                prompt[i] = py::str();
+            } else {
+                question[i] = names.kinds[static_cast<std::size_t>(voyage.question())];
+                prompt[i] = voyage.prompt();
+            }
+            text[i] = voyage.text();
+            tones[i] = tonesList(voyage.tones());
+            const VoyageStatus status = voyage.status();
+            figures.set(i, status);
+            condition[i] = status.condition;
+            const std::optional<FinalMoment>& last = slots_[i].final;
             ended[i] = last.has_value();
             if (!last) {
                 finalObservation[i] = py::none();
@@ -539,16 +599,16 @@ class VectorEnv {
             }
             anyEnded = true;
             finalObservation[i] = observationOf(*last);
-            finalInfo[i] = infoDict(infoOf(*last, true));
-            last.reset();
+            finalInfo[i] = infoDict(last->info);
         }
         py::dict d;
         d[names.question] = question;
         d[names.prompt] = prompt;
         d[names.text] = text;
         d[names.tones] = tones;
+        py::dict status = figures.take();
+        status[names.condition] = condition;
         d[names.status] = status;
-        d[names.outcome] = outcome;
         if (anyEnded) {
             d[names.finalObservation] = finalObservation;
             d[names.finalInfo] = finalInfo;
@@ -557,6 +617,54 @@ class VectorEnv {
         }
         return d;
     }
+
+    // The status's figures of every voyage, an array a figure.
+    struct Figures {
+        explicit Figures(std::size_t n)
+            : quadrant({n, std::size_t{2}}), sector({n, std::size_t{2}}) {
+            for (py::array_t<double>& figure : values)
+                figure = py::array_t<double>(n);
+        }
+        void set(std::size_t i, const VoyageStatus& s) {
+            const float of[] = {s.stardate,
+                                s.stardatesLeft,
+                                s.energy,
+                                s.shields,
+                                s.torpedoes,
+                                s.klingonsLeft,
+                                s.klingonsInQuadrant,
+                                s.klingonsDestroyed,
+                                s.starbasesInQuadrant,
+                                s.skill};
+            for (std::size_t k = 0; k < std::size(of); ++k)
+                values[k].mutable_data()[i] = of[k];
+            quadrant.mutable_data()[2 * i] = s.quadrantRow;
+            quadrant.mutable_data()[2 * i + 1] = s.quadrantCol;
+            sector.mutable_data()[2 * i] = s.sectorRow;
+            sector.mutable_data()[2 * i + 1] = s.sectorCol;
+        }
+        py::dict take() {
+            const Names& n = *names;
+            const py::str* keys[] = {&n.stardate,
+                                     &n.stardatesLeft,
+                                     &n.energy,
+                                     &n.shields,
+                                     &n.torpedoes,
+                                     &n.klingonsLeft,
+                                     &n.klingonsInQuadrant,
+                                     &n.klingonsDestroyed,
+                                     &n.starbasesInQuadrant,
+                                     &n.skill};
+            py::dict d;
+            for (std::size_t k = 0; k < std::size(keys); ++k)
+                d[*keys[k]] = std::move(values[k]);
+            d[n.quadrant] = std::move(quadrant);
+            d[n.sector] = std::move(sector);
+            return d;
+        }
+        py::array_t<double> values[10];
+        py::array_t<std::int64_t> quadrant, sector;
+    };
 
     std::optional<long> maxSteps_;
     std::string dataDirectory_;

@@ -1,14 +1,11 @@
-"""What the module's tests share: the module (the tests are skipped without it), the program
-to compare with, and a captain who answers every kind of question at random."""
+"""What the module's tests share: the program to compare with, and a captain who answers every
+kind of question at random. Each test file imports the module itself, and is skipped without
+it."""
 
 import os
 import pathlib
 import random
 import subprocess
-
-import pytest
-
-quirdal = pytest.importorskip("quirdal", reason="the Python module is not built")
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 PROGRAM = os.environ.get("QUIRDAL_PROGRAM", str(SOURCE / "build" / "quirdal"))

@@ -6,10 +6,12 @@ import pickle
 import subprocess
 import sys
 
-import numpy as np
 import pytest
 
-from conftest import DATA, Captain, play, quirdal, run_program, same_step
+from conftest import DATA, Captain, play, run_program, same_step
+
+np = pytest.importorskip("numpy")
+quirdal = pytest.importorskip("quirdal", reason="the Python module is not built")
 
 
 def test_observations_are_the_screen_and_infos_say_where_the_voyage_stands():

@@ -3,7 +3,11 @@ answers: the title's key, then one answer a line, the title waiting --galaxy N p
 
 from concurrent.futures import ThreadPoolExecutor
 
-from conftest import DATA, play, quirdal, run_program
+import pytest
+
+from conftest import DATA, play, run_program
+
+quirdal = pytest.importorskip("quirdal", reason="the Python module is not built")
 
 VOYAGES = 1000
 

@@ -1,10 +1,12 @@
 """VectorEnv steps n voyages together as n Envs would step them, starting an episode again from
 its seed as soon as it ends."""
 
-import numpy as np
 import pytest
 
-from conftest import Captain, quirdal
+from conftest import Captain
+
+np = pytest.importorskip("numpy")
+quirdal = pytest.importorskip("quirdal", reason="the Python module is not built")
 
 
 def test_a_vector_env_steps_as_its_envs_do():
@@ -19,8 +21,12 @@ def test_a_vector_env_steps_as_its_envs_do():
         for i, (single_obs, single_info) in enumerate(singles):
             for key in ("chars", "colors", "cursor"):
                 assert (obs[key][i] == single_obs[key]).all(), (step, i, key)
-            for key in ("question", "prompt", "text", "tones", "status"):
+            for key in ("question", "prompt", "text", "tones"):
                 assert infos[key][i] == single_info[key], (step, i, key)
+            # The status is batched as the observations are: an array a figure.
+            for key, value in single_info["status"].items():
+                assert tuple(np.atleast_1d(infos["status"][key][i])) == \
+                    tuple(np.atleast_1d(value)), (step, i, key)
         answers = [captain.answer(question) for captain, question in
                    zip(captains, infos["question"])]
         obs, rewards, terminated, truncated, infos = vector.step(answers)
@@ -38,6 +44,8 @@ def test_a_vector_env_steps_as_its_envs_do():
                 assert not infos["_final_observation"][i] and infos["final_info"][i] is None
             singles[i] = (single_obs, single_info)
     assert obs["chars"].shape == (len(seeds), 25, 80) and obs["cursor"].shape == (len(seeds), 2)
+    assert infos["status"]["energy"].shape == (len(seeds),)
+    assert infos["status"]["quadrant"].shape == (len(seeds), 2)
     assert restarts > len(seeds)
 
 
