@@ -114,6 +114,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             if (!answered) answered = CommandLine::Action::Help;
         } else if (argument == "-V" || argument == "--version") {
             if (!answered) answered = CommandLine::Action::Version;
+        } else if (argument == "--tones") {
+            line.tones = true;
         } else if (argument == "-l" || argument == "--long") {
             line.longList = true;
         } else if (argument.substr(0, argument.find('=')) == "--galaxy") {
@@ -161,6 +163,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     if (!line.cast.empty() && line.action != CommandLine::Action::Replay)
         return refused("--cast goes with --replay");
     if (idleCapped && line.cast.empty()) return refused("--idle-cap goes with --cast");
+    if (line.tones && line.action != CommandLine::Action::Watch)
+        return refused("--tones goes with --watch");
     return line;
 }
 

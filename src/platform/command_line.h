@@ -22,6 +22,8 @@ struct CommandLine {
     // --idle-cap SECONDS: the longest wait the recording keeps, in milliseconds (0: every
     // wait whole).
     long idleCap = 3000;
+    // Watch: --tones, the watched voyage's tones sounded here too.
+    bool tones = false;
     // Voyages: the long form of the log, with -l.
     bool longList = false;
     // Play: --galaxy N, the empty polls of the title's key wait before the player's key, as
@@ -42,6 +44,7 @@ inline constexpr std::string_view usageLine =
     "usage: quirdal [--galaxy N] [--record FILE]\n"
     "       quirdal --resume [FILE | ROW] | --replay FILE | --voyages [-l]\n"
     "       quirdal -h | --help | -V | --version\n"
-    "       quirdal --replay FILE --cast OUT [--idle-cap S] | --watch [FILE | ROW]\n";
+    "       quirdal --replay FILE --cast OUT [--idle-cap S]\n"
+    "       quirdal --watch [FILE | ROW] [--tones]\n";
 
 }  // namespace quirdal

@@ -39,8 +39,7 @@ constexpr std::string_view helpText =
     "with output to a pipe or a file, or with TERM unset or dumb, it writes a\n"
     "plain transcript. With input from a pipe or a file it reads one answer\n"
     "a line, so it can be scripted.\n\n"
-    "A game at a terminal keyboard keeps a journal of the voyage, so that it\n"
-    "can be taken up again if it is cut short:\n"
+    "A game at a terminal keyboard keeps a journal, to go on if it is cut short:\n"
     "  --record FILE     keep the journal in FILE (any game, scripted too)\n"
     "  --resume [FILE]   go on with the latest interrupted voyage, or FILE's\n"
     "  --resume ROW      go on with the voyage of that row of --voyages\n"
@@ -49,9 +48,9 @@ constexpr std::string_view helpText =
     "  --cast OUT        with --replay: write the voyage as an asciicast recording\n"
     "  --idle-cap S      with --cast: waits longer than S seconds shortened (3)\n"
     "  --watch [FILE|ROW] follow a voyage being played (the newest, FILE's, a row's)\n"
+    "  --tones           with --watch: the voyage's tones sounded here too\n"
     "  --voyages [-l]    list the voyages kept (-l: with ratings and files)\n"
-    "  --galaxy N        start as if the title had waited N polls for its key\n"
-    "                    (about 34 a second): another galaxy\n";
+    "  --galaxy N        the galaxy of a title that waited N polls (34 a second)\n";
 
 // The instructions' data directory: the source tree's when run from the build tree;
 // otherwise the one installed beside the program (so an installed tree can be moved), and
@@ -228,7 +227,7 @@ class Session {
     int resume(const std::string& named);
     int replay(const std::string& path);
     int cast(const std::string& path, const std::string& out, long idleCap);
-    int watch(const std::string& named);
+    int watch(const std::string& named, bool tones);
     int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
@@ -419,8 +418,9 @@ int Session::cast(const std::string& path, const std::string& out, long idleCap)
 }
 
 // --watch: a voyage being played in another terminal, followed on this one's game screen
-// with its tones silent, until it ends, its player leaves, or the watcher does.
-int Session::watch(const std::string& named) {
+// with its tones silent unless asked for, until it ends, its player leaves, or the watcher
+// does.
+int Session::watch(const std::string& named, bool tones) {
     JournalHead head;
     std::string path = named;
     return usingJournal("watch", path, head, [&] {
@@ -431,7 +431,7 @@ int Session::watch(const std::string& named) {
         if (!fitsTheGame(size)) return 1;
         JournalFollower journal(path);
         head = journal.head();
-        const auto terminal = openDevices(Shown::GameScreen, false);
+        const auto terminal = openDevices(Shown::GameScreen, tones);
         WatchPace pace(terminal->keyboardFd(), journal);
         const int status = followVoyage(journal, runner(), terminal->output(), pace,
                                         [&] { return journal.ended(); });
@@ -527,7 +527,7 @@ int runSession(const CommandLine& line) {
                 status = session.resume(line.journal);
                 break;
             case Action::Watch:
-                status = session.watch(line.journal);
+                status = session.watch(line.journal, line.tones);
                 break;
             default:
                 status = session.play(line.journal);

@@ -77,6 +77,7 @@ TEST(CommandLine, TheRecordingAndTheWatchTakeTheirOwnOptions) {
         std::string journal = "";
         std::string cast = "";
         long idleCap = 3000;
+        bool tones = false;
     };
     const Case cases[] = {
         {{"--replay", "v", "--cast", "v.cast"}, Action::Replay, "", "v", "v.cast"},
@@ -114,6 +115,10 @@ TEST(CommandLine, TheRecordingAndTheWatchTakeTheirOwnOptions) {
         {{"--watch", "3"}, Action::Watch, "", "3"},
         {{"--watch=v.journal"}, Action::Watch, "", "v.journal"},
         {{"--watch", "--replay", "v"}, Action::Refuse, "--watch and --replay do not go together"},
+        {{"--watch", "--tones"}, Action::Watch, "", "", "", 3000, true},
+        {{"--tones", "--watch", "3"}, Action::Watch, "", "3", "", 3000, true},
+        {{"--tones"}, Action::Refuse, "--tones goes with --watch"},
+        {{"--replay", "v", "--tones"}, Action::Refuse, "--tones goes with --watch"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parseCommandLine(c.arguments);
@@ -126,6 +131,7 @@ TEST(CommandLine, TheRecordingAndTheWatchTakeTheirOwnOptions) {
         EXPECT_EQ(line.cast, c.cast) << shown;
         if (c.action != Action::Refuse) {
             EXPECT_EQ(line.idleCap, c.idleCap) << shown;
+            EXPECT_EQ(line.tones, c.tones) << shown;
         }
     }
 }
