@@ -225,11 +225,15 @@ class Session {
         : data_(dataDirectory()), galaxyPolls_(std::max(line.galaxy, 0L)) {}
 
     int play(const std::string& recordTo);
-    int resume(const std::string& named);
-    int replay(const std::string& path);
-    int cast(const std::string& path, const std::string& out, long idleCap);
-    int watch(const std::string& named);
-    int listVoyages(bool longList);
+    // The other runs are kept out of line and apart from the code a plain game runs: inlined,
+    // their objects (a cast's screen, a watch's follower) would deepen the plain game's stack
+    // by kilobytes, and their code would lie among the game's.
+    [[gnu::cold, gnu::noinline]] int resume(const std::string& named);
+    [[gnu::cold, gnu::noinline]] int replay(const std::string& path);
+    [[gnu::cold, gnu::noinline]] int cast(const std::string& path, const std::string& out,
+                                          long idleCap);
+    [[gnu::cold, gnu::noinline]] int watch(const std::string& named);
+    [[gnu::cold, gnu::noinline]] int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
     void tellTheEnd() const;
