@@ -249,7 +249,7 @@ class Session {
     void keepVoyageJournal();
     void mentionInterruptedVoyage();
     int resumeWith(JournalEvents& journal);
-    void interruptedProgress(VoyageEntry& entry) const;
+    [[gnu::cold, gnu::noinline]] void interruptedProgress(VoyageEntry& entry) const;
 
     std::string data_;
     long galaxyPolls_;
