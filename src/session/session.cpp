@@ -224,11 +224,15 @@ class Session {
         : data_(dataDirectory()), galaxyPolls_(std::max(line.galaxy, 0L)) {}
 
     int play(const std::string& recordTo);
-    int resume(const std::string& named);
-    int replay(const std::string& path);
-    int cast(const std::string& path, const std::string& out, long idleCap);
-    int watch(const std::string& named, bool tones);
-    int listVoyages(bool longList);
+    // The other runs are kept out of line and apart from the code a plain game runs: inlined,
+    // their objects (a cast's screen, a watch's follower) would deepen the plain game's stack
+    // by kilobytes, and their code would lie among the game's.
+    [[gnu::cold, gnu::noinline]] int resume(const std::string& named);
+    [[gnu::cold, gnu::noinline]] int replay(const std::string& path);
+    [[gnu::cold, gnu::noinline]] int cast(const std::string& path, const std::string& out,
+                                          long idleCap);
+    [[gnu::cold, gnu::noinline]] int watch(const std::string& named, bool tones);
+    [[gnu::cold, gnu::noinline]] int listVoyages(bool longList);
     // After the terminal has been given back: an older voyage that waits, then a journal
     // that could not be kept.
     void tellTheEnd() const;
@@ -244,7 +248,7 @@ class Session {
     void keepVoyageJournal();
     void mentionInterruptedVoyage();
     int resumeWith(JournalEvents& journal);
-    void interruptedProgress(VoyageEntry& entry) const;
+    [[gnu::cold, gnu::noinline]] void interruptedProgress(VoyageEntry& entry) const;
 
     std::string data_;
     long galaxyPolls_;
