@@ -241,8 +241,7 @@
     function voyages(rowsText) {
         const lines = rowsText.split('\n').filter((line) => line.length > 0);
         list.replaceChildren();
-        heading.textContent = lines.length > 1 ? lines[0].slice(lines[0].indexOf('\t') + 1)
-                                               : 'No voyages kept in this browser.';
+        heading.textContent = lines.length ? lines[0].slice(lines[0].indexOf('\t') + 1) : '';
         for (const line of lines.slice(1)) {
             const tab = line.indexOf('\t');
             const name = line.slice(0, tab);

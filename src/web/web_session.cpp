@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
@@ -176,6 +177,31 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
     }
     newestFirst(entries);
     return entries;
+}
+
+std::string voyageListing(std::string_view shelf) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at < shelf.size();) {
+        const std::size_t end = std::min(shelf.find('\0', at), shelf.size());
+        fields.push_back(shelf.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<ShelvedJournal> journals;
+    for (std::size_t i = 1; i + 1 < fields.size(); i += 2)
+        journals.push_back({std::string(fields[i]), std::string(fields[i + 1])});
+    const std::vector<VoyageEntry> entries =
+        shelvedVoyages(journals, fields.empty() ? std::string() : std::string(fields[0]));
+    if (entries.empty()) return "\tNo voyages kept in this browser.\n";
+    const std::string table = voyageTable(entries);
+    std::string rows;
+    std::size_t row = 0;
+    for (std::size_t at = 0; at < table.size(); ++row) {
+        const std::size_t end = table.find('\n', at);
+        rows += (row == 0 ? std::string() : entries[row - 1].path) + "\t" +
+                cp437ToUtf8(table.substr(at, end - at)) + "\n";
+        at = end + 1;
+    }
+    return rows;
 }
 
 }  // namespace quirdal
