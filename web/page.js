@@ -148,11 +148,16 @@
         for (let i = same; i < now.length; ++i) press(now[i].codePointAt(0));
         typed = typeField.value;
     });
+    // Enter ends the answer; Ctrl-U and Ctrl-W take back the answer or its last word, in the
+    // game and in the field alike.
     typeField.addEventListener('keydown', (event) => {
-        if (event.key !== 'Enter') return;
+        const code = event.key === 'Enter' ? 13 : keyCode(event);
+        if (code !== 13 && code !== 21 && code !== 23) return;
         event.preventDefault();
-        press(13);
-        typeField.value = typed = '';
+        press(code);
+        if (code === 23) typed = typed.replace(/[^ ]* *$/, '');
+        else typed = '';
+        typeField.value = typed;
     });
 
     // What the game does, for the page and for whoever drives it.
