@@ -7,7 +7,6 @@
 #include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
-#include "journal/output_gate.h"
 #include "journal/voyage_runs.h"
 #include "web/dom_screen.h"
 #include "web/stored_journal.h"
@@ -45,21 +44,6 @@ long answersIn(const Journal& journal) {
     return std::count_if(journal.events.begin(), journal.events.end(), [](const JournalEvent& e) {
         return e.kind == JournalEvent::Kind::Answer;
     });
-}
-
-// How far an interrupted mission had gone: its journal replayed into nothing, the game's
-// state read where the journal stops.
-void interruptedProgress(const Journal& journal, VoyageEntry& entry) {
-    OutputGate nowhere;
-    const Game* playing = nullptr;
-    JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
-        entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
-        entry.stardates = journalNumber(playing->stardate - playing->startStardate);
-    });
-    Console io(nowhere, replay);
-    Game game(io, &replay);
-    playing = &game;
-    runProgram(game);
 }
 
 class WebSession {
@@ -167,8 +151,10 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
                 voyagesOf(journal, shelved.name == playing, shelved.name);
             for (VoyageEntry& mission : missions)
                 mission.path = shelved.name;
-            if (!missions.empty() && missions.back().outcome == "interrupted")
-                interruptedProgress(journal, missions.back());
+            if (!missions.empty() && missions.back().outcome == "interrupted") {
+                JournalInMemory events(journal);
+                readProgress(events, missions.back(), runProgram);
+            }
             entries.insert(entries.end(), missions.begin(), missions.end());
         } catch (const JournalError&) {
             entries.push_back(
