@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/input_rules.h"
+#include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
-#include "journal/output_gate.h"
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
 #include "platform/asciicast.h"
@@ -27,7 +27,6 @@
 #include "platform/voyage_list.h"
 #include "session/devices.h"
 #include "session/game_runner.h"
-#include "session/waited_title.h"
 
 namespace quirdal {
 
@@ -452,17 +451,7 @@ int Session::watch(const std::string& named, bool tones) {
 void Session::interruptedProgress(VoyageEntry& entry) const {
     try {
         JournalStream journal = openJournal(entry.path);
-        OutputGate nowhere;
-        const Game* playing = nullptr;
-        JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
-            entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
-            entry.stardates = journalNumber(playing->stardate - playing->startStardate);
-        });
-        Console io(nowhere, replay);
-        Game game(io, &replay);
-        game.dataDirectory = data_;
-        playing = &game;
-        runProgram(game);
+        readProgress(journal, entry, runProgram, data_);
     } catch (const JournalError&) {
         entry.outcome = "unreadable";
     }
