@@ -319,15 +319,17 @@ class Env {
 };
 
 // Runs work(i) for every i below n on a few threads (the caller's among them), and returns
-// once all have run: the Python side waits, the GIL released. Each thread takes the same
-// share every round, so a voyage stays with one thread and the memory it allocates with that
-// thread's arena. A round is some microseconds of work a voyage, and the Python side takes
-// some more between rounds: a thread waits for the next round for a millisecond, giving way
-// to any other that can run, before it sleeps (to wake a sleeping thread takes longer than a
-// voyage's step).
+// once all have run: the Python side waits, the GIL released. Each thread has the same share
+// every round, so a voyage stays with one thread and the memory it allocates with that
+// thread's arena; a thread done with its share takes what is left of the others', so a thread
+// the machine runs late (woken late, or put aside for another program) delays a round by a
+// voyage's step at most, and the caller's thread does a late thread's share itself. A round is
+// some microseconds of work a voyage, and the Python side takes some more between rounds: a
+// thread waits for the next round for a millisecond, giving way to any other that can run,
+// before it sleeps (to wake a sleeping thread takes longer than a voyage's step).
 class StepPool {
   public:
-    explicit StepPool(unsigned threads) {
+    explicit StepPool(unsigned threads) : shares_(threads) {
         for (unsigned i = 1; i < threads; ++i)
             workers_.emplace_back([this, i] { serve(i); });
     }
@@ -342,17 +344,28 @@ class StepPool {
     StepPool& operator=(const StepPool&) = delete;
 
     void run(std::size_t n, const std::function<void(std::size_t)>& work) {
-        work_ = &work;
-        size_ = n;
-        busy_.store(static_cast<int>(workers_.size()));
-        round_.fetch_add(1);
+        // Published before the shares: a thread that takes a voyage of this round sees its work.
+        work_.store(&work, std::memory_order_relaxed);
+        left_.store(n, std::memory_order_relaxed);
+        const std::size_t threads = shares_.size();
+        for (std::size_t t = 0; t < threads; ++t) {
+            shares_[t].end = n * (t + 1) / threads;
+            shares_[t].next.store(n * t / threads, std::memory_order_release);
+        }
+        round_.fetch_add(1, std::memory_order_release);
         round_.notify_all();
         take(0);
-        for (int busy = busy_.load(); busy != 0; busy = busy_.load())
-            if (!spun([&] { return busy_.load() == 0; })) busy_.wait(busy);
+        for (std::size_t left = left_.load(); left != 0; left = left_.load())
+            if (!spun([&] { return left_.load() == 0; })) left_.wait(left);
     }
 
   private:
+    // One thread's voyages of a round: those from next up to end not yet taken.
+    struct alignas(64) Share {
+        std::atomic<std::size_t> next{0};
+        std::size_t end = 0;
+    };
+
     // A moment's wait that leaves the core to its other hardware thread.
     static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -371,27 +384,34 @@ class StepPool {
         }
         return true;
     }
+    // The thread's own share, then what the others have not taken yet.
     void take(std::size_t thread) {
-        const std::size_t threads = workers_.size() + 1;
-        for (std::size_t i = size_ * thread / threads; i < size_ * (thread + 1) / threads; ++i)
-            (*work_)(i);
+        const std::size_t threads = shares_.size();
+        for (std::size_t k = 0; k < threads; ++k) {
+            Share& share = shares_[(thread + k) % threads];
+            for (;;) {
+                const std::size_t i = share.next.fetch_add(1, std::memory_order_acq_rel);
+                if (i >= share.end) break;
+                (*work_.load(std::memory_order_relaxed))(i);
+                if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) left_.notify_one();
+            }
+        }
     }
     void serve(std::size_t thread) {
         unsigned seen = 0;
         for (;;) {
             if (!spun([&] { return round_.load() != seen; })) round_.wait(seen);
-            seen = round_.load();
+            seen = round_.load(std::memory_order_acquire);
             if (closing_) return;
             take(thread);
-            if (busy_.fetch_sub(1) == 1) busy_.notify_one();
         }
     }
 
     static constexpr std::chrono::microseconds spinning{1000};
+    std::vector<Share> shares_;
     std::vector<std::thread> workers_;
-    const std::function<void(std::size_t)>* work_ = nullptr;
-    std::size_t size_ = 0;
-    std::atomic<int> busy_{0};
+    std::atomic<const std::function<void(std::size_t)>*> work_{nullptr};
+    std::atomic<std::size_t> left_{0};
     std::atomic<unsigned> round_{0};
     std::atomic<bool> closing_{false};
 };
@@ -467,6 +487,7 @@ class VectorEnv {
             slot.seed = chosen[i];
             slot.steps = 0;
             slot.final.reset();
+            slot.read();
             screens.write(i, *slot.voyage);
         });
         return py::make_tuple(screens.take(), infos());
@@ -512,7 +533,28 @@ class VectorEnv {
         bool truncated = false;
         // The last moment of an episode that ended in this step.
         std::optional<FinalMoment> final;
+        // What the infos tell of the voyage besides its text, read on the step's thread.
+        std::string prompt;
+        VoyageStatus status;
+        // The Python strings last given for the prompt and the condition, given again while
+        // they stay the same (a voyage asks the same few questions in the same few conditions).
+        std::string promptGiven, conditionGiven;
+        py::object promptText, conditionText;
+
+        void read() {
+            prompt = voyage->ended() ? std::string() : voyage->prompt();
+            status = voyage->status();
+        }
     };
+
+    // The str of `now`, the one made before while `now` is what it was made of.
+    static py::object sameOrNew(std::string& given, py::object& text, const std::string& now) {
+        if (!text || given != now) {
+            text = py::str(now);
+            given = now;
+        }
+        return text;
+    }
 
     // Runs work(i) for every voyage on the pool, the GIL released; the first failure is
     // raised once all have run.
@@ -551,6 +593,7 @@ class VectorEnv {
             slot.voyage.emplace(slot.seed, dataDirectory_);
             slot.steps = 0;
         }
+        slot.read();
     }
 
     static py::dict observationOf(const FinalMoment& last) {
@@ -577,20 +620,19 @@ class VectorEnv {
         Figures figures(n);
         bool anyEnded = false;
         for (std::size_t i = 0; i < n; ++i) {
-            const Voyage& voyage = *slots_[i].voyage;
-            if (voyage.ended()) {
-                question[i] = py::none();
-                prompt[i] = py::str();
-            } else {
-                question[i] = names.kinds[static_cast<std::size_t>(voyage.question())];
-                prompt[i] = voyage.prompt();
-            }
+            Slot& slot = slots_[i];
+            const Voyage& voyage = *slot.voyage;
+            question[i] =
+                voyage.ended()
+                    ? py::object(py::none())
+                    : py::object(names.kinds[static_cast<std::size_t>(voyage.question())]);
+            prompt[i] = sameOrNew(slot.promptGiven, slot.promptText, slot.prompt);
             text[i] = voyage.text();
             tones[i] = tonesList(voyage.tones());
-            const VoyageStatus status = voyage.status();
-            figures.set(i, status);
-            condition[i] = status.condition;
-            const std::optional<FinalMoment>& last = slots_[i].final;
+            figures.set(i, slot.status);
+            condition[i] =
+                sameOrNew(slot.conditionGiven, slot.conditionText, slot.status.condition);
+            const std::optional<FinalMoment>& last = slot.final;
             ended[i] = last.has_value();
             if (!last) {
                 finalObservation[i] = py::none();
@@ -621,9 +663,14 @@ class VectorEnv {
     // The status's figures of every voyage, an array a figure.
     struct Figures {
         explicit Figures(std::size_t n)
-            : quadrant({n, std::size_t{2}}), sector({n, std::size_t{2}}) {
-            for (py::array_t<double>& figure : values)
-                figure = py::array_t<double>(n);
+            : quadrant({n, std::size_t{2}}),
+              sector({n, std::size_t{2}}),
+              quadrantAt(quadrant.mutable_data()),
+              sectorAt(sector.mutable_data()) {
+            for (std::size_t k = 0; k < std::size(values); ++k) {
+                values[k] = py::array_t<double>(n);
+                valuesAt[k] = values[k].mutable_data();
+            }
         }
         void set(std::size_t i, const VoyageStatus& s) {
             const float of[] = {s.stardate,
@@ -637,11 +684,11 @@ class VectorEnv {
                                 s.starbasesInQuadrant,
                                 s.skill};
             for (std::size_t k = 0; k < std::size(of); ++k)
-                values[k].mutable_data()[i] = of[k];
-            quadrant.mutable_data()[2 * i] = s.quadrantRow;
-            quadrant.mutable_data()[2 * i + 1] = s.quadrantCol;
-            sector.mutable_data()[2 * i] = s.sectorRow;
-            sector.mutable_data()[2 * i + 1] = s.sectorCol;
+                valuesAt[k][i] = of[k];
+            quadrantAt[2 * i] = s.quadrantRow;
+            quadrantAt[2 * i + 1] = s.quadrantCol;
+            sectorAt[2 * i] = s.sectorRow;
+            sectorAt[2 * i + 1] = s.sectorCol;
         }
         py::dict take() {
             const Names& n = *names;
@@ -664,6 +711,9 @@ class VectorEnv {
         }
         py::array_t<double> values[10];
         py::array_t<std::int64_t> quadrant, sector;
+        double* valuesAt[10];
+        std::int64_t* quadrantAt;
+        std::int64_t* sectorAt;
     };
 
     std::optional<long> maxSteps_;
