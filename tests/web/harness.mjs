@@ -1,0 +1,273 @@
+// What the browser edition's tests share: the built site served from the loopback, headless
+// Chromium on it, the page's screen and state read back through its DOM, answers typed as a
+// player types them, and the native programs the page is held to (the screen reference,
+// which plays the same voyage through the engine, and the program itself).
+//
+// A test that cannot run here (no Chromium, no node_modules, no built site or program) says
+// why and exits 77, which CTest counts as skipped; under CI=true it fails instead, so that a
+// broken install cannot pass as a green run.
+import { spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repository = path.resolve(here, '../..');
+export const site = process.env.QUIRDAL_SITE ?? path.join(repository, 'build-web/site');
+export const program = process.env.QUIRDAL_PROGRAM ?? path.join(repository, 'build/quirdal');
+export const screenReference =
+    process.env.QUIRDAL_SCREEN_REFERENCE ??
+    path.join(repository, 'build/tests/web/quirdal_screen_reference');
+const chromiumPath = process.env.QUIRDAL_CHROMIUM ?? '/usr/bin/chromium';
+
+// The screen's size and the question names the page may show (console/question.h).
+export const rows = 25;
+export const columns = 80;
+
+export function cannotRun(reason) {
+    if (process.env.CI === 'true') {
+        console.error(`FAIL: ${reason} (in CI the browser tests must run)`);
+        process.exit(1);
+    }
+    console.log(`SKIP: ${reason}`);
+    process.exit(77);
+}
+
+// Everything a test needs before it starts, or the reason it cannot.
+export async function requirements({ needsProgram = false, needsReference = false } = {}) {
+    if (!existsSync(chromiumPath)) cannotRun(`no Chromium at ${chromiumPath}`);
+    if (!existsSync(path.join(site, 'index.html')))
+        cannotRun(`no built site at ${site} (tools/build-web builds it)`);
+    if (needsProgram && !existsSync(program)) cannotRun(`no program at ${program}`);
+    if (needsReference && !existsSync(screenReference))
+        cannotRun(`no screen reference at ${screenReference} (the engine is not built)`);
+    try {
+        return await import('playwright-core');
+    } catch {
+        cannotRun(`no playwright-core in ${path.join(here, 'node_modules')} (npm ci there)`);
+    }
+}
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.json': 'application/json',
+    '.svg': 'image/svg+xml',
+    '.png': 'image/png',
+    '.ico': 'image/x-icon',
+    '.txt': 'text/plain; charset=utf-8',
+    '.how': 'text/plain; charset=utf-8',
+    '.woff2': 'font/woff2',
+};
+
+// A static server for `directory` on a free loopback port; `requests` lists the paths asked.
+export async function serve(directory = site) {
+    const requests = [];
+    const server = createServer((request, response) => {
+        const url = new URL(request.url, 'http://127.0.0.1');
+        requests.push(url.pathname);
+        const relative = decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html';
+        const file = path.resolve(directory, relative);
+        if (!file.startsWith(path.resolve(directory) + path.sep) || !existsSync(file) ||
+            !statSync(file).isFile()) {
+            response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+            return;
+        }
+        response.writeHead(200, {
+            'Content-Type': types[path.extname(file).toLowerCase()] ?? 'application/octet-stream',
+            'Cache-Control': 'no-store',
+        });
+        createReadStream(file).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+// Watches the page from before its own scripts run: every time data-state enters "waiting"
+// (a question asked: the page has caught up with what was typed), and frames drawn.
+function watchState() {
+    const watch = { waits: 0, states: [], frames: 0 };
+    window.__quirdalWatch = watch;
+    const seen = (value) => {
+        if (value === 'waiting' && watch.states.at(-1) !== 'waiting') ++watch.waits;
+        if (value !== watch.states.at(-1)) watch.states.push(value);
+    };
+    // Each record holds the value before its change; the value after it is the next record's
+    // old value, or the attribute as it is now for the last.
+    new MutationObserver((records) => {
+        records.forEach((record, i) => {
+            const next = records[i + 1];
+            seen(next ? next.oldValue : record.target.getAttribute('data-state'));
+        });
+    }).observe(document, {
+        subtree: true,
+        attributes: true,
+        attributeOldValue: true,
+        attributeFilter: ['data-state'],
+    });
+    const frame = () => {
+        ++watch.frames;
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+}
+
+// Headless Chromium; each page it opens keeps the console's errors and warnings and the
+// page's uncaught errors in `page.problems`.
+export async function launch(playwright) {
+    const browser = await playwright.chromium.launch({
+        executablePath: chromiumPath,
+        args: ['--no-sandbox'],
+    });
+    return {
+        browser,
+        async newContext(options = {}) {
+            const context = await browser.newContext({ acceptDownloads: true, ...options });
+            await context.addInitScript(watchState);
+            return context;
+        },
+        close: () => browser.close(),
+    };
+}
+
+export function watchProblems(page) {
+    page.problems = [];
+    page.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warning')
+            page.problems.push(`console ${message.type()}: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => page.problems.push(`uncaught: ${error.message}`));
+    return page;
+}
+
+// Long enough for the title's tones and a battle's, short enough to fail a stuck page.
+export const questionTimeout = 60_000;
+
+export async function pageState(page) {
+    return page.evaluate(() => ({
+        state: document.body?.dataset.state,
+        question: document.body?.dataset.question,
+        waits: window.__quirdalWatch.waits,
+    }));
+}
+
+// Waits for the page to ask its next question after `waits` of them: the game has taken
+// everything typed before and drawn what it led to.
+export async function nextQuestion(page, waits) {
+    await page.waitForFunction(
+        (before) =>
+            window.__quirdalWatch.waits > before && document.body.dataset.state === 'waiting',
+        waits,
+        { timeout: questionTimeout, polling: 20 },
+    );
+    return pageState(page);
+}
+
+export async function open(page, origin, query = '') {
+    await page.goto(`${origin}/index.html${query}`);
+    return nextQuestion(page, 0);
+}
+
+// Types an answer on the document as a player's keyboard does, then Enter, and waits for the
+// question it leads to (none when the game says goodbye: then the page's state is "ended").
+export async function answer(page, text, { through = page.keyboard } = {}) {
+    const { waits } = await pageState(page);
+    if (text.length > 0) await through.type(text);
+    await through.press('Enter');
+    return settle(page, waits);
+}
+
+export async function settle(page, waits) {
+    await page.waitForFunction(
+        (before) =>
+            (window.__quirdalWatch.waits > before && document.body.dataset.state === 'waiting') ||
+            document.body.dataset.state === 'ended',
+        waits,
+        { timeout: questionTimeout, polling: 20 },
+    );
+    return pageState(page);
+}
+
+// The screen as the page's DOM shows it, in the reference's shape, with what the contract
+// says of its cells found wrong listed in `faults`.
+export async function readScreen(page) {
+    return page.evaluate(
+        ({ rows, columns }) => {
+            const faults = [];
+            const screen = document.querySelector('#screen');
+            const rowElements = [...screen.children];
+            if (rowElements.length !== rows) faults.push(`${rowElements.length} rows`);
+            const texts = [];
+            const colours = [];
+            const cursors = [];
+            rowElements.forEach((rowElement, row) => {
+                const cells = [...rowElement.children];
+                if (cells.length !== columns || cells.some((cell) => cell.tagName !== 'SPAN'))
+                    faults.push(`row ${row}: ${cells.length} cells, not ${columns} spans`);
+                let text = '';
+                const rowColours = [];
+                cells.forEach((cell, col) => {
+                    const glyph = cell.textContent;
+                    if ([...glyph].length !== 1)
+                        faults.push(`cell ${row},${col} holds ${JSON.stringify(glyph)}`);
+                    text += glyph;
+                    const classes = [...cell.classList].filter((c) => /^c[0-9a-f]{2}$/.test(c));
+                    if (classes.length !== 1)
+                        faults.push(`cell ${row},${col} has classes ${cell.className}`);
+                    rowColours.push(parseInt(classes[0]?.slice(1) ?? 'NaN', 16));
+                    if (cell.classList.contains('cursor')) cursors.push([row, col]);
+                });
+                texts.push(text);
+                colours.push(rowColours);
+            });
+            if (cursors.length !== 1) faults.push(`${cursors.length} cells marked as the cursor`);
+            return {
+                rows: texts,
+                colours,
+                cursor: cursors[0] ?? null,
+                question:
+                    document.body.dataset.state === 'waiting' ? document.body.dataset.question : null,
+                faults,
+            };
+        },
+        { rows, columns },
+    );
+}
+
+// The screen the engine shows for the same polls and answers.
+export function referenceScreen(polls, answers) {
+    const run = spawnSync(screenReference, [String(polls)], {
+        input: answers.map((a) => a + '\n').join(''),
+        encoding: 'utf8',
+    });
+    if (run.status !== 0)
+        throw new Error(`screen reference failed (${run.status}): ${run.stderr}`);
+    return JSON.parse(run.stdout);
+}
+
+// Where two screens first differ, in words, or null when they are the same.
+export function screenDifference(shown, expected) {
+    if (shown.faults?.length) return `the page's screen is malformed: ${shown.faults.join('; ')}`;
+    for (let row = 0; row < rows; ++row) {
+        if (shown.rows[row] !== expected.rows[row])
+            return `row ${row} reads\n  ${JSON.stringify(shown.rows[row])}\nnot\n  ${JSON.stringify(expected.rows[row])}`;
+        const col = shown.colours[row].findIndex((c, i) => c !== expected.colours[row][i]);
+        if (col >= 0)
+            return `cell ${row},${col} has colour ${shown.colours[row][col]}, not ${expected.colours[row][col]}`;
+    }
+    if (String(shown.cursor) !== String(expected.cursor))
+        return `the cursor is at ${shown.cursor}, not ${expected.cursor}`;
+    if (shown.question !== expected.question)
+        return `the question is ${shown.question}, not ${expected.question}`;
+    return null;
+}
+
+// The program run on a script, as a player's file or pipe gives it.
+export function runProgram(args, input = '') {
+    return spawnSync(program, args, { input, encoding: 'utf8', timeout: 60_000 });
+}
