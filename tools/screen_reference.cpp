@@ -5,7 +5,8 @@
 //
 //   {"rows": [25 strings], "colours": [25 arrays of 80 bytes fg | bg << 4],
 //    "cursor": [row, col], "question": "command" or null once the game said goodbye,
-//    "answers": how many lines were given}
+//    "answers": how many lines were given, "titleTones": [[Hz, ticks of 1/18.2 s], ...] the
+//    title sounded before its key, "tones": those since the last answer}
 //
 // The rows are the screen's code page 437 mapped to Unicode, as the page's cells show them.
 // Exit status 2 with a message when an answer cannot be given (the voyage ended before it,
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 #include "engine/voyage.h"
@@ -41,7 +43,17 @@ void appendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-std::string screenJson(const quirdal::Voyage& voyage, std::size_t answers) {
+std::string tonesJson(const std::vector<quirdal::VoyageTone>& tones) {
+    std::string out = "[";
+    for (const quirdal::VoyageTone& tone : tones) {
+        if (out.size() > 1) out += ", ";
+        out += "[" + std::to_string(tone.frequency) + ", " + std::to_string(tone.ticks) + "]";
+    }
+    return out + "]";
+}
+
+std::string screenJson(const quirdal::Voyage& voyage, std::size_t answers,
+                       const std::vector<quirdal::VoyageTone>& titleTones) {
     using namespace quirdal;
     std::uint8_t characters[voyageScreenCells];
     std::uint8_t colours[voyageScreenCells];
@@ -69,7 +81,9 @@ std::string screenJson(const quirdal::Voyage& voyage, std::size_t answers) {
         out += "null";
     else
         appendJsonString(out, voyage.questionName());
-    out += ",\n \"answers\": " + std::to_string(answers) + "}\n";
+    out += ",\n \"answers\": " + std::to_string(answers) +
+           ",\n \"titleTones\": " + tonesJson(titleTones) +
+           ",\n \"tones\": " + tonesJson(voyage.tones()) + "}\n";
     return out;
 }
 
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
     }
     try {
         quirdal::Voyage voyage(polls, QUIRDAL_SOURCE_DATADIR);
+        const std::vector<quirdal::VoyageTone> titleTones = voyage.tones();
         // Whatever key the title met, the voyage is the same: the galaxy follows the polls.
         voyage.answer(" ");
         std::size_t answers = 0;
@@ -92,7 +107,7 @@ int main(int argc, char** argv) {
             voyage.answer(line);
             ++answers;
         }
-        std::cout << screenJson(voyage, answers);
+        std::cout << screenJson(voyage, answers, titleTones);
         return std::cout.flush() ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "quirdal_screen_reference: " << e.what() << "\n";

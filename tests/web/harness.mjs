@@ -19,9 +19,16 @@ export const program = process.env.QUIRDAL_PROGRAM ?? path.join(repository, 'bui
 export const screenReference =
     process.env.QUIRDAL_SCREEN_REFERENCE ??
     path.join(repository, 'build/tests/web/quirdal_screen_reference');
-const chromiumPath = process.env.QUIRDAL_CHROMIUM ?? '/usr/bin/chromium';
+// Debian's Chromium, or the one on PATH, or the one QUIRDAL_CHROMIUM names.
+const chromiumPath =
+    process.env.QUIRDAL_CHROMIUM ??
+    ((process.env.PATH ?? '')
+        .split(path.delimiter)
+        .map((directory) => path.join(directory, 'chromium'))
+        .find((file) => existsSync(file)) ||
+        '/usr/bin/chromium');
 
-// The screen's size and the question names the page may show (console/question.h).
+// The game's screen: 25 rows of 80 cells.
 export const rows = 25;
 export const columns = 80;
 
@@ -88,19 +95,25 @@ export async function serve(directory = site) {
     return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-// Watches the page from before its own scripts run: every time data-state enters "waiting"
-// (a question asked: the page has caught up with what was typed), and frames drawn.
+// Watches the page from before its own scripts run: the states it goes through, when, and
+// how many times it entered "waiting" (a question asked: the page has caught up with what
+// was typed), and the time of every frame drawn.
 function watchState() {
-    const watch = { waits: 0, states: [], frames: 0 };
+    const watch = { waits: 0, states: [], frames: [] };
     window.__quirdalWatch = watch;
     const seen = (value) => {
-        if (value === 'waiting' && watch.states.at(-1) !== 'waiting') ++watch.waits;
-        if (value !== watch.states.at(-1)) watch.states.push(value);
+        if (value === watch.states.at(-1)?.value) return;
+        if (value === 'waiting') ++watch.waits;
+        watch.states.push({ value, at: performance.now() });
     };
+    document.addEventListener('DOMContentLoaded', () => {
+        if (watch.states.length === 0) seen(document.body.dataset.state);
+    });
     // Each record holds the value before its change; the value after it is the next record's
     // old value, or the attribute as it is now for the last.
     new MutationObserver((records) => {
         records.forEach((record, i) => {
+            if (watch.states.length === 0) seen(record.oldValue);
             const next = records[i + 1];
             seen(next ? next.oldValue : record.target.getAttribute('data-state'));
         });
@@ -110,8 +123,8 @@ function watchState() {
         attributeOldValue: true,
         attributeFilter: ['data-state'],
     });
-    const frame = () => {
-        ++watch.frames;
+    const frame = (at) => {
+        watch.frames.push(at);
         requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
@@ -122,7 +135,15 @@ function watchState() {
 export async function launch(playwright) {
     const browser = await playwright.chromium.launch({
         executablePath: chromiumPath,
-        args: ['--no-sandbox'],
+        // Chromium refuses to start as root inside its sandbox; and it reaches for no network
+        // but the page's loopback.
+        args: [
+            ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+            '--no-first-run',
+        ],
     });
     return {
         browser,
@@ -193,8 +214,9 @@ export async function settle(page, waits) {
     return pageState(page);
 }
 
-// The screen as the page's DOM shows it, in the reference's shape, with what the contract
-// says of its cells found wrong listed in `faults`.
+// The screen as the page's DOM shows it, in the reference's shape, and in `faults` every way
+// it is not the screen the page promises: 25 rows of 80 spans, each one glyph with one colour
+// class, and one cursor.
 export async function readScreen(page) {
     return page.evaluate(
         ({ rows, columns }) => {
@@ -270,4 +292,48 @@ export function screenDifference(shown, expected) {
 // The program run on a script, as a player's file or pipe gives it.
 export function runProgram(args, input = '') {
     return spawnSync(program, args, { input, encoding: 'utf8', timeout: 60_000 });
+}
+
+export function assertQuiet(page) {
+    if (page.problems.length > 0)
+        throw new Error(`the browser's console was not quiet:\n  ${page.problems.join('\n  ')}`);
+}
+
+// A voyage worked out for galaxy 20 at the beginner's skill, a command or two of each kind:
+// the ship starts with a Klingon right below it (course 7), two more and a friendly cruiser
+// in the quadrant. A torpedo and two volleys of phasers clear it, the computer reports, a
+// course with a comma is refused and asked again, and the ship moves a quadrant right before
+// the mission is ended.
+export const galaxy = 20;
+export const voyage = [
+    'n', // no instructions
+    'b', // beginner
+    'S', // short range scan
+    'L', // long range scan
+    'D', // damage report
+    'xyz', // no command: the command list
+    'X', '1200', // shields up from 1000
+    'T', '7', '1', // one torpedo down the column
+    'P', '300', // phasers shared by the two Klingons left
+    'P', '500', // and again: both destroyed
+    'C', '1', // the galaxy's record
+    'C', '5', // the time left
+    'M', '1,2', '1', '1', // a move: a refused course, then right at warp 1
+    'S',
+    'E', // the mission ended: the game says goodbye
+];
+
+// A journal as two runs of the same voyage can agree on: the times taken out (the start, the
+// key's, the wait before each answer typed at a keyboard) and the lines of the processes that
+// took the journal (one a run: a reloaded page takes it up again as --resume does).
+export function withoutTimes(journal) {
+    return journal
+        .split('\n')
+        .filter((line) => !line.startsWith('process '))
+        .map((line) =>
+            line
+                .replace(/^started .*/, 'started')
+                .replace(/^(key \d+ [0-9a-f]{8}) .*/, '$1')
+                .replace(/^([a-z-]+ [0-9a-f]{8}(?:\/\d+)?)\+\d+ /, '$1 '),
+        );
 }

@@ -1,0 +1,102 @@
+// The journal the page keeps is the program's: downloaded from the list of voyages, it is
+// what --record writes for the same polls and answers, --replay plays it saying how the
+// voyage stands, and --resume of an unfinished one keeps it as it was.
+import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import * as web from './harness.mjs';
+
+const playwright = await web.requirements({ needsProgram: true });
+
+// The only voyage the page keeps, from its list of voyages.
+async function downloadJournal(page) {
+    await page.click('#voyages');
+    const link = page.locator('#voyage-list a[download]');
+    await link.first().waitFor({ timeout: web.questionTimeout });
+    assert.equal(await link.count(), 1, 'one voyage kept, one download');
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    assert.match(download.suggestedFilename(), /\.journal$/);
+    return readFileSync(await download.path(), 'utf8');
+}
+
+// What the program records for the same polls and answers typed on its standard input.
+function recorded(directory, answers) {
+    const file = path.join(directory, 'recorded.journal');
+    rmSync(file, { force: true });
+    const run = web.runProgram(
+        ['--record', file, '--galaxy', String(web.galaxy)],
+        ' ' + answers.map((a) => a + '\n').join(''),
+    );
+    assert.equal(run.status, 0, run.stderr);
+    return readFileSync(file, 'utf8');
+}
+
+function closingLine(run) {
+    return run.stderr.trimEnd().split('\n').at(-1);
+}
+
+// Kept private, as the program wants its journals.
+function keep(directory, name, text) {
+    const file = path.join(directory, name);
+    writeFileSync(file, text, { mode: 0o600 });
+    chmodSync(file, 0o600);
+    return file;
+}
+
+test('a downloaded journal is the program journal, replayed and resumed by it', async () => {
+    const directory = mkdtempSync(path.join(tmpdir(), 'quirdal-web-journal-'));
+    const server = await web.serve();
+    const chromium = await web.launch(playwright);
+    try {
+        const page = web.watchProblems(await (await chromium.newContext()).newPage());
+        await web.open(page, server.origin, `?galaxy=${web.galaxy}`);
+        // Halfway: after the battle, at the command prompt.
+        const half = 15;
+        for (const text of web.voyage.slice(0, half)) await web.answer(page, text);
+        const unfinished = await downloadJournal(page);
+
+        // The program's journal ends with "end" where its script ended; the page's voyage goes on.
+        const expected = web.withoutTimes(recorded(directory, web.voyage.slice(0, half)));
+        assert.equal(expected.at(-2), 'end');
+        expected.splice(-2, 1);
+        assert.deepEqual(web.withoutTimes(unfinished), expected);
+
+        const file = keep(directory, 'unfinished.journal', unfinished);
+        const replay = web.runProgram(['--replay', file]);
+        assert.equal(replay.status, 0, replay.stderr);
+        assert.equal(closingLine(replay), `quirdal: interrupted — resume with: quirdal --resume ${file}`);
+
+        // A resume whose input ends at once adds nothing: the voyage stays interrupted.
+        const copy = keep(directory, 'copy.journal', unfinished);
+        const resume = web.runProgram(['--resume', copy], '');
+        assert.equal(resume.status, 0, resume.stderr);
+        assert.equal(readFileSync(copy, 'utf8'), unfinished);
+        assert.match(closingLine(web.runProgram(['--replay', copy])), /^quirdal: interrupted/);
+
+        // The list may stand in the game's place: a reload brings the game back, and the
+        // voyage goes on to its end.
+        await page.reload();
+        await web.nextQuestion(page, 0);
+        let state;
+        for (const text of web.voyage.slice(half)) state = await web.answer(page, text);
+        assert.equal(state.state, 'ended');
+        const finished = await downloadJournal(page);
+        assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(recorded(directory, web.voyage)));
+
+        // Ended by its captain: the replay names the outcome and score the journal holds.
+        const outcome = finished.split('\n').find((line) => line.startsWith('outcome '));
+        const [, ending, score] = outcome.match(/^outcome (\S+) .* score (\S+)/);
+        assert.equal(ending, 'abandoned');
+        const ended = web.runProgram(['--replay', keep(directory, 'finished.journal', finished)]);
+        assert.equal(ended.status, 0, ended.stderr);
+        assert.equal(closingLine(ended), `quirdal: ended: ${ending}, score ${score}`);
+        web.assertQuiet(page);
+    } finally {
+        await chromium.close();
+        await server.close();
+        rmSync(directory, { recursive: true, force: true });
+    }
+});
