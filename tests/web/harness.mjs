@@ -189,9 +189,14 @@ export async function nextQuestion(page, waits) {
     return pageState(page);
 }
 
+// Opens the page and waits for its first question; with ?galaxy=N, the first after the
+// title's key, which the page gives itself once its polls are done.
 export async function open(page, origin, query = '') {
     await page.goto(`${origin}/index.html${query}`);
-    return nextQuestion(page, 0);
+    let state = await nextQuestion(page, 0);
+    while (query.includes('galaxy=') && state.question === 'title-key')
+        state = await nextQuestion(page, state.waits);
+    return state;
 }
 
 // Types an answer on the document as a player's keyboard does, then Enter, and waits for the
