@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "console/cp437.h"
 #include "console/input_rules.h"
@@ -33,6 +34,11 @@ std::pair<std::string_view, std::string_view> splitWord(std::string_view text) {
     if (blank == std::string_view::npos) return {text, {}};
     return {text.substr(0, blank), text.substr(blank + 1)};
 }
+
+// The most a process or a line's reach may be: 2^31, or all a long holds where that is less
+// (a 32-bit build, the browser's).
+constexpr long largestCount =
+    static_cast<long>(std::min<long long>(1LL << 31, std::numeric_limits<long>::max()));
 
 // A whole number of plain digits, at most `most`.
 bool readCount(std::string_view text, long most, long& value) {
@@ -156,7 +162,7 @@ JournalEvent readAnswer(std::optional<QuestionKind> question, std::string_view r
     event.reach = event.text.size();
     if (!reach.empty()) {
         long typed = 0;
-        if (!readCount(reach, 1L << 31, typed) ||
+        if (!readCount(reach, largestCount, typed) ||
             static_cast<std::size_t>(typed) <= event.text.size())
             refuse(line, "an answer that reached less than its length");
         event.reach = static_cast<std::size_t>(typed);
@@ -282,7 +288,7 @@ JournalLineReader::Held JournalLineReader::readRecord(std::string_view text, Jou
         const auto [pid, time] = splitWord(rest);
         long value = 0;
         std::time_t when = 0;
-        if (!readCount(pid, 1L << 31, value) || !readJournalTime(time, when))
+        if (!readCount(pid, largestCount, value) || !readJournalTime(time, when))
             refuse(line_, "a process line needs the process and the time");
         lastProcess_ = value;
         return Held::Process;

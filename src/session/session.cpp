@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/input_rules.h"
+#include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
 #include "journal/output_gate.h"
@@ -27,7 +28,6 @@
 #include "platform/voyage_list.h"
 #include "session/devices.h"
 #include "session/game_runner.h"
-#include "session/waited_title.h"
 
 namespace quirdal {
 

@@ -1,0 +1,181 @@
+#include "web/web_session.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/waited_title.h"
+#include "game/new_game.h"
+#include "journal/journal_replay.h"
+#include "journal/output_gate.h"
+#include "journal/voyage_runs.h"
+#include "web/dom_screen.h"
+#include "web/stored_journal.h"
+#include "web/web_keyboard.h"
+#include "web/web_pace.h"
+
+namespace quirdal {
+
+namespace {
+
+// The program's run of a game, the page's screen following the console's model.
+PlayGame gameOn(DomScreen* screen, const std::string& dataDirectory) {
+    return [screen, dataDirectory](OutputDevice& output, InputDevice& input,
+                                   VoyageObserver* observer) {
+        Console console(output, input);
+        if (screen) screen->follow(console.screen());
+        Game game(console, observer);
+        game.dataDirectory = dataDirectory;
+        return runProgram(game);
+    };
+}
+
+// How a journal's voyage stands, as the end of a replay says it.
+std::string standingOf(const Journal& journal) {
+    const std::vector<VoyageEntry> missions = voyagesOf(journal, false, "");
+    if (missions.empty()) return "ended at the title";
+    const VoyageEntry& last = missions.back();
+    if (last.outcome == "interrupted")
+        return "interrupted \u2014 continue it from the list of voyages";
+    if (last.outcome == "left") return "ended: left during a mission";
+    return "ended: " + last.outcome + ", score " + last.score;
+}
+
+long answersIn(const Journal& journal) {
+    return std::count_if(journal.events.begin(), journal.events.end(), [](const JournalEvent& e) {
+        return e.kind == JournalEvent::Kind::Answer;
+    });
+}
+
+// How far an interrupted mission had gone: its journal replayed into nothing, the game's
+// state read where the journal stops.
+void interruptedProgress(const Journal& journal, VoyageEntry& entry) {
+    OutputGate nowhere;
+    const Game* playing = nullptr;
+    JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
+        entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
+        entry.stardates = journalNumber(playing->stardate - playing->startStardate);
+    });
+    Console io(nowhere, replay);
+    Game game(io, &replay);
+    playing = &game;
+    runProgram(game);
+}
+
+class WebSession {
+  public:
+    WebSession(const WebRun& run, Page& page, JournalShelf& shelf)
+        : run_(run),
+          page_(page),
+          shelf_(shelf),
+          screen_(page),
+          keyboard_(page, run.galaxyPolls >= 0) {}
+
+    int play();
+    int resume();
+    int replay();
+
+  private:
+    PlayGame game() { return gameOn(&screen_, run_.dataDirectory); }
+    AnswerClock clock() {
+        return [&page = page_] { return page.now(); };
+    }
+    void tellUnsaved(const StoredJournal& journal);
+
+    const WebRun& run_;
+    Page& page_;
+    JournalShelf& shelf_;
+    DomScreen screen_;
+    WebKeyboard keyboard_;
+};
+
+void WebSession::tellUnsaved(const StoredJournal& journal) {
+    if (journal.failed()) page_.status("this voyage was not saved (" + journal.failure() + ")");
+}
+
+int WebSession::play() {
+    StoredJournal journal(shelf_, run_.version, run_.page);
+    WaitedTitle input(keyboard_, std::max(run_.galaxyPolls, 0L));
+    const int status = playRecorded(journal, game(), screen_, input, clock());
+    tellUnsaved(journal);
+    return status;
+}
+
+// The voyage goes on in its own journal, the screen shown where the journal stops.
+int WebSession::resume() {
+    const Journal journal = parseJournal(run_.text);
+    if (journal.ended) throw JournalError(run_.name + " holds a voyage that has ended");
+    if (journal.completeLength < run_.text.size() &&
+        !shelf_.replace(run_.name, std::string_view(run_.text).substr(0, journal.completeLength)))
+        throw JournalError("the browser's storage refused to mend " + run_.name);
+    StoredJournal writer = StoredJournal::takeUp(shelf_, run_.name, run_.page);
+    JournalInMemory events(journal);
+    const int status = resumeVoyage(
+        writer, events, game(),
+        [this] {
+            return PlayerDevices{&screen_, &keyboard_};
+        },
+        ReplayShown::Silently, clock());
+    tellUnsaved(writer);
+    return status;
+}
+
+int WebSession::replay() {
+    const Journal journal = parseJournal(run_.text);
+    WebPace pace(page_, screen_, answersIn(journal));
+    const int status = replayVoyage(journal, game(), screen_, &pace);
+    page_.status(standingOf(journal));
+    return status;
+}
+
+}  // namespace
+
+int runWeb(const WebRun& run, Page& page, JournalShelf& shelf) {
+    WebSession session(run, page, shelf);
+    int status = 1;
+    try {
+        switch (run.mode) {
+            case WebRun::Mode::Play:
+                status = session.play();
+                break;
+            case WebRun::Mode::Resume:
+                status = session.resume();
+                break;
+            case WebRun::Mode::Replay:
+                status = session.replay();
+                break;
+        }
+    } catch (const JournalDiverged& error) {
+        const std::string version = parseJournal(run.text).version;
+        const std::string written =
+            version == run.version ? "it was changed" : "it was written by quirdal " + version;
+        page.status(run.name + " does not replay (" + written + "): " + error.what());
+    } catch (const JournalError& error) {
+        page.status(std::string("cannot use ") + run.name + ": " + error.what());
+    }
+    page.state("ended");
+    return status;
+}
+
+std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journals,
+                                        const std::string& playing) {
+    std::vector<VoyageEntry> entries;
+    for (const ShelvedJournal& shelved : journals) {
+        try {
+            const Journal journal = parseJournal(shelved.text);
+            std::vector<VoyageEntry> missions =
+                voyagesOf(journal, shelved.name == playing, shelved.name);
+            for (VoyageEntry& mission : missions)
+                mission.path = shelved.name;
+            if (!missions.empty() && missions.back().outcome == "interrupted")
+                interruptedProgress(journal, missions.back());
+            entries.insert(entries.end(), missions.begin(), missions.end());
+        } catch (const JournalError&) {
+            entries.push_back(
+                {0, "-", "unreadable", "-", "-", "-", "-", 0, shelved.name, shelved.name});
+        }
+    }
+    newestFirst(entries);
+    return entries;
+}
+
+}  // namespace quirdal
