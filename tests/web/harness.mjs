@@ -7,7 +7,7 @@
 // why and exits 77, which CTest counts as skipped; under CI=true it fails instead, so that a
 // broken install cannot pass as a green run.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -190,12 +190,15 @@ export async function nextQuestion(page, waits) {
 }
 
 // Opens the page and waits for its first question; with ?galaxy=N, the first after the
-// title's key, which the page gives itself once its polls are done.
+// title's key: its polls done, the title waits for any key without polling on (or the page
+// gives the key itself), and the galaxy is the one N polls make.
 export async function open(page, origin, query = '') {
     await page.goto(`${origin}/index.html${query}`);
     let state = await nextQuestion(page, 0);
-    while (query.includes('galaxy=') && state.question === 'title-key')
-        state = await nextQuestion(page, state.waits);
+    if (query.includes('galaxy=') && state.question === 'title-key') {
+        await page.keyboard.press('k');
+        state = await settle(page, state.waits);
+    }
     return state;
 }
 
@@ -264,6 +267,18 @@ export async function readScreen(page) {
         },
         { rows, columns },
     );
+}
+
+// The only voyage the page keeps, from its list of voyages.
+export async function downloadJournal(page) {
+    await page.click('#voyages');
+    const link = page.locator('#voyage-list a[download]');
+    await link.first().waitFor({ timeout: questionTimeout });
+    if ((await link.count()) !== 1) throw new Error(`${await link.count()} downloads, not one`);
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    if (!download.suggestedFilename().endsWith('.journal'))
+        throw new Error(`the download is named ${download.suggestedFilename()}`);
+    return readFileSync(await download.path(), 'utf8');
 }
 
 // The screen the engine shows for the same polls and answers.

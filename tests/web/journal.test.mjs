@@ -2,7 +2,7 @@
 // what --record writes for the same polls and answers, --replay plays it saying how the
 // voyage stands, and --resume of an unfinished one keeps it as it was.
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -10,17 +10,6 @@ import { test } from 'node:test';
 import * as web from './harness.mjs';
 
 const playwright = await web.requirements({ needsProgram: true });
-
-// The only voyage the page keeps, from its list of voyages.
-async function downloadJournal(page) {
-    await page.click('#voyages');
-    const link = page.locator('#voyage-list a[download]');
-    await link.first().waitFor({ timeout: web.questionTimeout });
-    assert.equal(await link.count(), 1, 'one voyage kept, one download');
-    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-    assert.match(download.suggestedFilename(), /\.journal$/);
-    return readFileSync(await download.path(), 'utf8');
-}
 
 // What the program records for the same polls and answers typed on its standard input.
 function recorded(directory, answers) {
@@ -56,7 +45,7 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         // Halfway: after the battle, at the command prompt.
         const half = 15;
         for (const text of web.voyage.slice(0, half)) await web.answer(page, text);
-        const unfinished = await downloadJournal(page);
+        const unfinished = await web.downloadJournal(page);
 
         // The program's journal ends with "end" where its script ended; the page's voyage goes on.
         const expected = web.withoutTimes(recorded(directory, web.voyage.slice(0, half)));
@@ -83,7 +72,7 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         let state;
         for (const text of web.voyage.slice(half)) state = await web.answer(page, text);
         assert.equal(state.state, 'ended');
-        const finished = await downloadJournal(page);
+        const finished = await web.downloadJournal(page);
         assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(recorded(directory, web.voyage)));
 
         // Ended by its captain: the replay names the outcome and score the journal holds.

@@ -4,7 +4,6 @@
 // (its screen is the engine's for that answer) and the journal keeps it, with the length the
 // line reached while it was typed when that was longer.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import * as web from './harness.mjs';
@@ -62,10 +61,7 @@ test('answers are edited as the line editor promises, on the document and in #ty
             }
         }
 
-        await page.click('#voyages');
-        const link = page.locator('#voyage-list a[download]').first();
-        const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-        const kept = readFileSync(await download.path(), 'utf8')
+        const kept = (await web.downloadJournal(page))
             .split('\n')
             .map((line) => line.match(/^[a-z-]+ [0-9a-f]{8}(?:\/(\d+))?(?:\+\d+)? (.*)$/))
             .filter(Boolean)

@@ -3,16 +3,16 @@
 // wait polling as the terminal's does, so the galaxy follows how long the player waited and
 // the journal keeps that count; and the mute button saying whether it is pressed.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import * as web from './harness.mjs';
 
 const playwright = await web.requirements({ needsReference: true });
 
-// The longest a page may go without drawing a frame and still be said to keep going: a
-// tone's wait that blocked the page would stop every frame for all the title's tones.
-const longestFrameGap = 250;
+// The longest a page may go without drawing a frame and still be said to keep going: waits
+// for the title's tones that blocked the page would stop every frame for all of them, over a
+// second; the first layout of the screen's cells takes a tenth of one.
+const longestFrameGap = 400;
 
 async function withPage(body) {
     const server = await web.serve();
@@ -54,10 +54,7 @@ test('the title sounds its tones without blocking the page, and its wait makes t
         await web.settle(page, waits);
         const given = ['n', 'b'];
         for (const text of given) await web.answer(page, text);
-        await page.click('#voyages');
-        const link = page.locator('#voyage-list a[download]').first();
-        const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
-        const journal = readFileSync(await download.path(), 'utf8');
+        const journal = await web.downloadJournal(page);
         const polls = Number(journal.match(/^key (\d+) /m)[1]);
         assert.ok(polls > 0, 'the title polled while it waited');
         await page.reload();
