@@ -148,11 +148,16 @@
         for (let i = same; i < now.length; ++i) press(now[i].codePointAt(0));
         typed = typeField.value;
     });
+    // Enter ends the answer; Ctrl-U and Ctrl-W take back the answer or its last word, in the
+    // game and in the field alike.
     typeField.addEventListener('keydown', (event) => {
-        if (event.key !== 'Enter') return;
+        const code = event.key === 'Enter' ? 13 : keyCode(event);
+        if (code !== 13 && code !== 21 && code !== 23) return;
         event.preventDefault();
-        press(13);
-        typeField.value = typed = '';
+        press(code);
+        if (code === 23) typed = typed.replace(/[^ ]* *$/, '');
+        else typed = '';
+        typeField.value = typed;
     });
 
     // What the game does, for the page and for whoever drives it.
@@ -241,8 +246,7 @@
     function voyages(rowsText) {
         const lines = rowsText.split('\n').filter((line) => line.length > 0);
         list.replaceChildren();
-        heading.textContent = lines.length > 1 ? lines[0].slice(lines[0].indexOf('\t') + 1)
-                                               : 'No voyages kept in this browser.';
+        heading.textContent = lines.length ? lines[0].slice(lines[0].indexOf('\t') + 1) : '';
         for (const line of lines.slice(1)) {
             const tab = line.indexOf('\t');
             const name = line.slice(0, tab);

@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "console/input_rules.h"
 #include "core/game_state.h"
+#include "journal/journal_replay.h"
+#include "journal/output_gate.h"
 
 namespace quirdal {
 
@@ -167,6 +169,21 @@ std::string tableOf(const Column (&columns)[N], const std::vector<VoyageEntry>& 
 }
 
 }  // namespace
+
+void readProgress(JournalEvents& events, VoyageEntry& entry, int (*run)(Game&),
+                  const std::string& dataDirectory) {
+    OutputGate nowhere;
+    const Game* playing = nullptr;
+    JournalReplay replay(events, nullptr, [&](LineEditorHost&) {
+        entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
+        entry.stardates = journalNumber(playing->stardate - playing->startStardate);
+    });
+    Console io(nowhere, replay);
+    Game game(io, &replay);
+    game.dataDirectory = dataDirectory;
+    playing = &game;
+    run(game);
+}
 
 std::string voyageTable(std::vector<VoyageEntry> entries, VoyageTableForm form) {
     newestFirst(entries);

@@ -9,6 +9,8 @@
 
 namespace quirdal {
 
+struct Game;
+
 // One mission of the log of voyages, as its journal tells it.
 struct VoyageEntry {
     std::time_t start = 0;
@@ -42,5 +44,12 @@ std::string_view unfinishedOutcome(bool ended, bool inUse, bool unsaved);
 // `unfinished`.
 std::vector<VoyageEntry> voyagesOf(JournalEvents& events, std::string_view unfinished,
                                    const std::string& file, const std::string& path = {});
+
+// How far an interrupted mission had gone (its Klingons left and the stardates used), read
+// from the game's state where its journal stops: the journal replayed into nothing by `run`,
+// the program's run of a game, which looks for the instructions in `dataDirectory`. Throws
+// JournalError (JournalDiverged) for a journal that does not replay.
+void readProgress(JournalEvents& events, VoyageEntry& entry, int (*run)(Game&),
+                  const std::string& dataDirectory = {});
 
 }  // namespace quirdal

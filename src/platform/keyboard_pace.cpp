@@ -76,9 +76,8 @@ ReplayPace::Control KeyboardPace::wait(int milliseconds) {
             return Control::Go;
         }
         for (int i = 0; i < n; ++i) {
-            switch (keys_.press(keys[i])) {
-                case ReplayKeys::Effect::None:
-                    break;
+            const ReplayKeys::Effect effect = keys_.press(keys[i]);
+            switch (effect) {
                 case ReplayKeys::Effect::Paused:
                     left = std::max(deadline - Clock::now(), Clock::duration::zero());
                     showStatus();
@@ -93,17 +92,14 @@ ReplayPace::Control KeyboardPace::wait(int milliseconds) {
                     break;
                 case ReplayKeys::Effect::Stepping:
                     showStatus();
-                    return Control::Go;
-                case ReplayKeys::Effect::NextCommand:
-                    return Control::NextCommand;
-                case ReplayKeys::Effect::Skip:
-                    return Control::Skip;
+                    break;
                 case ReplayKeys::Effect::Interrupt:
                     interrupted_ = true;
-                    return Control::Stop;
-                case ReplayKeys::Effect::Stop:
-                    return Control::Stop;
+                    break;
+                default:
+                    break;
             }
+            if (const auto control = ReplayKeys::endOfWait(effect)) return *control;
         }
     }
 }

@@ -35,6 +35,26 @@ ReplayKeys::Effect ReplayKeys::press(unsigned char key) {
     }
 }
 
+std::optional<ReplayPace::Control> ReplayKeys::endOfWait(Effect effect) {
+    switch (effect) {
+        case Effect::Stepping:
+            return ReplayPace::Control::Go;
+        case Effect::NextCommand:
+            return ReplayPace::Control::NextCommand;
+        case Effect::Skip:
+            return ReplayPace::Control::Skip;
+        case Effect::Stop:
+        case Effect::Interrupt:
+            return ReplayPace::Control::Stop;
+        case Effect::None:
+        case Effect::Paused:
+        case Effect::Resumed:
+        case Effect::SpeedChanged:
+            break;
+    }
+    return std::nullopt;
+}
+
 void ReplayKeys::answerReached() {
     if (!stepping_) return;
     stepping_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ class ReplayKeys {
     };
 
     Effect press(unsigned char key);
+    // How a key's effect ends the replay's wait: nullopt while the wait goes on (paused,
+    // resumed, the speed changed, nothing).
+    static std::optional<ReplayPace::Control> endOfWait(Effect effect);
     // The replay is about to type an answer: a step ends there.
     void answerReached();
 

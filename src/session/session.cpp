@@ -15,7 +15,6 @@
 #include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
-#include "journal/output_gate.h"
 #include "journal/voyage_log.h"
 #include "journal/voyage_runs.h"
 #include "platform/asciicast.h"
@@ -448,17 +447,7 @@ int Session::watch(const std::string& named) {
 void Session::interruptedProgress(VoyageEntry& entry) const {
     try {
         JournalStream journal = openJournal(entry.path);
-        OutputGate nowhere;
-        const Game* playing = nullptr;
-        JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
-            entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
-            entry.stardates = journalNumber(playing->stardate - playing->startStardate);
-        });
-        Console io(nowhere, replay);
-        Game game(io, &replay);
-        game.dataDirectory = data_;
-        playing = &game;
-        runProgram(game);
+        readProgress(journal, entry, runProgram, data_);
     } catch (const JournalError&) {
         entry.outcome = "unreadable";
     }

@@ -4,7 +4,9 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,12 +51,14 @@ EM_JS(char*, pageRun, (), {
     stringToUTF8(text, bytes, size);
     return bytes;
 });
-// The journals on the shelf: each name, a NUL, its text, a NUL.
-EM_JS(char*, shelfJournals, (), {
+// The journal this page plays, then the journals on the shelf, each its name and its text,
+// every one of them followed by a NUL; their length in bytes in `length`.
+EM_JS(char*, shelfJournals, (int* length), {
     const text = Module.quirdal.journals();
     const size = lengthBytesUTF8(text) + 1;
     const bytes = _malloc(size);
     stringToUTF8(text, bytes, size);
+    HEAP32[length >> 2] = size - 1;
     return bytes;
 });
 EM_JS(void, pageVoyages, (const char* rows, int length), {
@@ -99,35 +103,23 @@ class BrowserPage final : public quirdal::Page, public quirdal::JournalShelf {
     }
 };
 
-std::string taken(char* bytes) {
-    std::string text(bytes);
+std::string taken(char* bytes, std::size_t length) {
+    std::string text(bytes, length);
     std::free(bytes);
     return text;
 }
 
+std::string taken(char* bytes) {
+    return taken(bytes, std::strlen(bytes));
+}
+
 }  // namespace
 
-// The list of voyages asked for by the page, at any time, the game waiting or not: one line
-// for the heading, then a row a mission, each after its journal's name and a tab.
-extern "C" EMSCRIPTEN_KEEPALIVE void webListVoyages(const char* playing) {
-    const std::string all = taken(shelfJournals());
-    std::vector<quirdal::ShelvedJournal> journals;
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t name = all.find('\0', at);
-        const std::size_t text = all.find('\0', name + 1);
-        journals.push_back({all.substr(at, name - at), all.substr(name + 1, text - name - 1)});
-        at = text + 1;
-    }
-    const auto entries = quirdal::shelvedVoyages(journals, playing);
-    const std::string table = quirdal::voyageTable(entries);
-    std::string rows;
-    std::size_t at = 0;
-    for (std::size_t row = 0; at < table.size(); ++row) {
-        const std::size_t end = table.find('\n', at);
-        rows += (row == 0 ? std::string() : entries[row - 1].path) + "\t" +
-                quirdal::cp437ToUtf8(table.substr(at, end - at)) + "\n";
-        at = end + 1;
-    }
+// The list of voyages, asked for by the page at any time, the game waiting or not.
+extern "C" EMSCRIPTEN_KEEPALIVE void webListVoyages() {
+    int length = 0;
+    char* bytes = shelfJournals(&length);
+    const std::string rows = quirdal::voyageListing(taken(bytes, static_cast<std::size_t>(length)));
     pageVoyages(rows.data(), static_cast<int>(rows.size()));
 }
 

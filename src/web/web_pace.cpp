@@ -26,9 +26,8 @@ ReplayPace::Control WebPace::wait(int milliseconds) {
         if (!code) continue;
         // The replay's keys are characters: any other key is one that skips.
         const unsigned char key = *code > 0 && *code < 128 ? static_cast<unsigned char>(*code) : 0;
-        switch (keys_.press(key)) {
-            case ReplayKeys::Effect::None:
-                break;
+        const ReplayKeys::Effect effect = keys_.press(key);
+        switch (effect) {
             case ReplayKeys::Effect::Paused:
                 left = std::max(0L, deadline - page_.now());
                 showStatus();
@@ -43,15 +42,11 @@ ReplayPace::Control WebPace::wait(int milliseconds) {
                 break;
             case ReplayKeys::Effect::Stepping:
                 showStatus();
-                return Control::Go;
-            case ReplayKeys::Effect::NextCommand:
-                return Control::NextCommand;
-            case ReplayKeys::Effect::Skip:
-                return Control::Skip;
-            case ReplayKeys::Effect::Interrupt:
-            case ReplayKeys::Effect::Stop:
-                return Control::Stop;
+                break;
+            default:
+                break;
         }
+        if (const auto control = ReplayKeys::endOfWait(effect)) return *control;
     }
 }
 

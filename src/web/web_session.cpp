@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/waited_title.h"
 #include "game/new_game.h"
 #include "journal/journal_replay.h"
-#include "journal/output_gate.h"
 #include "journal/voyage_runs.h"
 #include "web/dom_screen.h"
 #include "web/stored_journal.h"
@@ -44,21 +44,6 @@ long answersIn(const Journal& journal) {
     return std::count_if(journal.events.begin(), journal.events.end(), [](const JournalEvent& e) {
         return e.kind == JournalEvent::Kind::Answer;
     });
-}
-
-// How far an interrupted mission had gone: its journal replayed into nothing, the game's
-// state read where the journal stops.
-void interruptedProgress(const Journal& journal, VoyageEntry& entry) {
-    OutputGate nowhere;
-    const Game* playing = nullptr;
-    JournalReplay replay(journal, nullptr, [&](LineEditorHost&) {
-        entry.klingons = journalNumber(playing->klingonsRemaining) + " left";
-        entry.stardates = journalNumber(playing->stardate - playing->startStardate);
-    });
-    Console io(nowhere, replay);
-    Game game(io, &replay);
-    playing = &game;
-    runProgram(game);
 }
 
 class WebSession {
@@ -166,8 +151,10 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
                 voyagesOf(journal, shelved.name == playing, shelved.name);
             for (VoyageEntry& mission : missions)
                 mission.path = shelved.name;
-            if (!missions.empty() && missions.back().outcome == "interrupted")
-                interruptedProgress(journal, missions.back());
+            if (!missions.empty() && missions.back().outcome == "interrupted") {
+                JournalInMemory events(journal);
+                readProgress(events, missions.back(), runProgram);
+            }
             entries.insert(entries.end(), missions.begin(), missions.end());
         } catch (const JournalError&) {
             entries.push_back(
@@ -176,6 +163,31 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
     }
     newestFirst(entries);
     return entries;
+}
+
+std::string voyageListing(std::string_view shelf) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at < shelf.size();) {
+        const std::size_t end = std::min(shelf.find('\0', at), shelf.size());
+        fields.push_back(shelf.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<ShelvedJournal> journals;
+    for (std::size_t i = 1; i + 1 < fields.size(); i += 2)
+        journals.push_back({std::string(fields[i]), std::string(fields[i + 1])});
+    const std::vector<VoyageEntry> entries =
+        shelvedVoyages(journals, fields.empty() ? std::string() : std::string(fields[0]));
+    if (entries.empty()) return "\tNo voyages kept in this browser.\n";
+    const std::string table = voyageTable(entries);
+    std::string rows;
+    std::size_t row = 0;
+    for (std::size_t at = 0; at < table.size(); ++row) {
+        const std::size_t end = table.find('\n', at);
+        rows += (row == 0 ? std::string() : entries[row - 1].path) + "\t" +
+                cp437ToUtf8(table.substr(at, end - at)) + "\n";
+        at = end + 1;
+    }
+    return rows;
 }
 
 }  // namespace quirdal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/voyage_log.h"
@@ -46,5 +47,12 @@ struct ShelvedJournal {
 // mission had gone is read by replaying them unseen.
 std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journals,
                                         const std::string& playing);
+
+// The list of voyages as the page shows it, from the shelf as the page hands it over: the
+// name of the journal this page plays, then each journal's name and text, every one of them
+// followed by a NUL. Out comes a line a row of the log of voyages, the heading first, each
+// after its journal's name (none for the heading) and a tab; or, with no voyage kept, one
+// line that says so.
+std::string voyageListing(std::string_view shelf);
 
 }  // namespace quirdal
