@@ -7,7 +7,7 @@
 // why and exits 77, which CTest counts as skipped; under CI=true it fails instead, so that a
 // broken install cannot pass as a green run.
 import { spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, readFileSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -269,10 +269,10 @@ export async function readScreen(page) {
     );
 }
 
-// The only voyage the page keeps, from its list of voyages.
-export async function downloadJournal(page) {
-    await page.click('#voyages');
-    const link = page.locator('#voyage-list a[download]');
+// A voyage's journal from the page's list of voyages: the one named, or the only one kept.
+export async function downloadJournal(page, name) {
+    const link = page.locator(name ? `#voyage-list a[download="${name}"]` : '#voyage-list a[download]');
+    if (!(await link.first().isVisible())) await page.click('#voyages');
     await link.first().waitFor({ timeout: questionTimeout });
     if ((await link.count()) !== 1) throw new Error(`${await link.count()} downloads, not one`);
     const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
@@ -312,6 +312,17 @@ export function screenDifference(shown, expected) {
 // The program run on a script, as a player's file or pipe gives it.
 export function runProgram(args, input = '') {
     return spawnSync(program, args, { input, encoding: 'utf8', timeout: 60_000 });
+}
+
+// The journal the program records for the title's key after `galaxy` polls and `answers`
+// typed on its standard input, written in `directory`.
+export function recordedJournal(directory, answers) {
+    const file = path.join(directory, 'recorded.journal');
+    rmSync(file, { force: true });
+    const run = runProgram(['--record', file, '--galaxy', String(galaxy)],
+                           ' ' + answers.map((a) => a + '\n').join(''));
+    if (run.status !== 0) throw new Error(`--record failed (${run.status}): ${run.stderr}`);
+    return readFileSync(file, 'utf8');
 }
 
 export function assertQuiet(page) {

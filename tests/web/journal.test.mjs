@@ -11,18 +11,6 @@ import * as web from './harness.mjs';
 
 const playwright = await web.requirements({ needsProgram: true });
 
-// What the program records for the same polls and answers typed on its standard input.
-function recorded(directory, answers) {
-    const file = path.join(directory, 'recorded.journal');
-    rmSync(file, { force: true });
-    const run = web.runProgram(
-        ['--record', file, '--galaxy', String(web.galaxy)],
-        ' ' + answers.map((a) => a + '\n').join(''),
-    );
-    assert.equal(run.status, 0, run.stderr);
-    return readFileSync(file, 'utf8');
-}
-
 function closingLine(run) {
     return run.stderr.trimEnd().split('\n').at(-1);
 }
@@ -48,7 +36,7 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         const unfinished = await web.downloadJournal(page);
 
         // The program's journal ends with "end" where its script ended; the page's voyage goes on.
-        const expected = web.withoutTimes(recorded(directory, web.voyage.slice(0, half)));
+        const expected = web.withoutTimes(web.recordedJournal(directory, web.voyage.slice(0, half)));
         assert.equal(expected.at(-2), 'end');
         expected.splice(-2, 1);
         assert.deepEqual(web.withoutTimes(unfinished), expected);
@@ -73,7 +61,7 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         for (const text of web.voyage.slice(half)) state = await web.answer(page, text);
         assert.equal(state.state, 'ended');
         const finished = await web.downloadJournal(page);
-        assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(recorded(directory, web.voyage)));
+        assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(web.recordedJournal(directory, web.voyage)));
 
         // Ended by its captain: the replay names the outcome and score the journal holds.
         const outcome = finished.split('\n').find((line) => line.startsWith('outcome '));
