@@ -1,8 +1,10 @@
 // The journal the page keeps is the program's: downloaded from the list of voyages, it is
 // what --record writes for the same polls and answers, --replay plays it saying how the
-// voyage stands, and --resume of an unfinished one keeps it as it was.
+// voyage stands, --resume of an unfinished one keeps it as it was, and the list words it as
+// the program's --voyages does.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -28,7 +30,8 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
     const server = await web.serve();
     const chromium = await web.launch(playwright);
     try {
-        const page = web.watchProblems(await (await chromium.newContext()).newPage());
+        // The page's clock and the program's read the same zone: the list shows local times.
+        const page = web.watchProblems(await (await chromium.newContext({ timezoneId: 'UTC' })).newPage());
         await web.open(page, server.origin, `?galaxy=${web.galaxy}`);
         // Halfway: after the battle, at the command prompt.
         const half = 15;
@@ -61,6 +64,7 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         for (const text of web.voyage.slice(half)) state = await web.answer(page, text);
         assert.equal(state.state, 'ended');
         const finished = await web.downloadJournal(page);
+        const finishedName = await page.locator('#voyage-list a[download]').getAttribute('download');
         assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(web.recordedJournal(directory, web.voyage)));
 
         // Ended by its captain: the replay names the outcome and score the journal holds.
@@ -70,6 +74,21 @@ test('a downloaded journal is the program journal, replayed and resumed by it', 
         const ended = web.runProgram(['--replay', keep(directory, 'finished.journal', finished)]);
         assert.equal(ended.status, 0, ended.stderr);
         assert.equal(closingLine(ended), `quirdal: ended: ${ending}, score ${score}`);
+
+        // The list words the ended voyage as the program's log of voyages words its journal.
+        const stateDirectory = path.join(directory, 'state');
+        mkdirSync(path.join(stateDirectory, 'quirdal'), { recursive: true, mode: 0o700 });
+        keep(path.join(stateDirectory, 'quirdal'), finishedName, finished);
+        const log = spawnSync(web.program, ['--voyages'], {
+            encoding: 'utf8',
+            env: { ...process.env, XDG_STATE_HOME: stateDirectory, TZ: 'UTC' },
+        });
+        assert.equal(log.status, 0, log.stderr);
+        const listed = await page.evaluate(() => [
+            document.querySelector('#voyage-heading')?.textContent,
+            ...[...document.querySelectorAll('#voyage-list > li')].map((row) => row.firstChild.textContent),
+        ]);
+        assert.deepEqual(listed, log.stdout.trimEnd().split('\n'));
         web.assertQuiet(page);
     } finally {
         await chromium.close();
