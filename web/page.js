@@ -9,6 +9,7 @@
     const playingKey = 'quirdal:playing';
     const pageKey = 'quirdal:page';
     const openedKey = 'quirdal:opened';
+    const lockPrefix = 'quirdal:voyage:';
 
     const body = document.body;
     const screen = document.getElementById('screen');
@@ -199,7 +200,8 @@
             if (how === 0) {
                 if (localStorage.getItem(key) !== null) return false;
                 localStorage.setItem(key, text);
-                localStorage.setItem(playingKey, name);
+                playHere(name);
+                hold(name);
             } else if (how === 1) {
                 localStorage.setItem(key, (localStorage.getItem(key) ?? '') + text);
             } else {
@@ -212,10 +214,38 @@
     }
     const ended = (text) => /(^|\n)end\n$/.test(text);
 
-    // What this load runs: a replay or a continued voyage when asked, the voyage this page
-    // was playing when it was left, or a new one.
+    // The voyage this tab plays, to be taken up again when the page is reloaded, or when the
+    // browser comes back to it (the last one any tab began).
     let playing = '';
-    function run() {
+    function playHere(name) {
+        playing = name;
+        sessionStorage.setItem(playingKey, name);
+        localStorage.setItem(playingKey, name);
+    }
+    // A voyage is played in one tab at a time: the tab that plays it holds its lock (where the
+    // browser has Web Locks) until it goes. A lock still held is waited for a moment, as a
+    // reloaded page's may be, then left to the tab that has it.
+    function hold(name, patience = 0) {
+        if (!navigator.locks) return Promise.resolve(true);
+        return new Promise((acquired) => {
+            const options = patience > 0 ? { signal: AbortSignal.timeout(patience) }
+                                         : { ifAvailable: true };
+            navigator.locks.request(lockPrefix + name, options, (lock) => {
+                acquired(lock !== null);
+                return lock ? new Promise(() => {}) : undefined;
+            }).catch(() => acquired(false));
+        });
+    }
+    async function voyagesInPlay() {
+        if (!navigator.locks) return playing ? [playing] : [];
+        const { held } = await navigator.locks.query();
+        return held.map((lock) => lock.name).filter((name) => name.startsWith(lockPrefix))
+            .map((name) => name.slice(lockPrefix.length));
+    }
+
+    // What this load runs: a replay or a continued voyage when asked, the voyage this tab was
+    // playing when it was left, or a new one.
+    async function run() {
         const page = Number(localStorage.getItem(pageKey) ?? '0') + 1;
         localStorage.setItem(pageKey, String(page));
         const asked = new URLSearchParams(location.search);
@@ -228,17 +258,20 @@
             const shown = name || sessionStorage.getItem(openedKey + ':name') || 'the journal';
             return `w ${page} -1 ${shown.replace(/\s/g, '_')}\n${text ?? ''}`;
         }
+        let name = sessionStorage.getItem(playingKey) ?? localStorage.getItem(playingKey);
         if (asked.has('continue')) {
-            const name = asked.get('continue');
-            localStorage.setItem(playingKey, name);
+            name = asked.get('continue');
             history.replaceState(null, '', location.pathname);
         }
-        const name = localStorage.getItem(playingKey);
         const text = name ? journalText(name) : null;
         if (text !== null && !ended(text)) {
-            playing = name;
-            return `r ${page} -1 ${name}\n${text}`;
+            if (await hold(name, 1500)) {
+                playHere(name);
+                return `r ${page} -1 ${name}\n${text}`;
+            }
+            statusLine.textContent = 'That voyage is being played in another tab; here is a new one.';
         }
+        sessionStorage.removeItem(playingKey);
         return `p ${page} ${galaxy}`;
     }
 
@@ -271,19 +304,24 @@
             list.appendChild(item);
         }
     }
+    // The voyages in play (by this tab or another), then every journal kept.
+    let inPlay = [];
     function journals() {
-        return [playing || localStorage.getItem(playingKey) || '',
+        return [inPlay.join('\n'),
                 ...journalNames().flatMap((name) => [name, journalText(name)])].join('\0') + '\0';
     }
     const go = (search) => location.assign(location.pathname + search);
-    voyagesButton.addEventListener('click', () => {
+    voyagesButton.addEventListener('click', async () => {
         const open = panel.hidden;
         panel.hidden = !open;
         voyagesButton.setAttribute('aria-expanded', String(open));
-        if (open && Module.calledRun) Module._webListVoyages();
         voyagesButton.blur();
+        if (!open || !Module.calledRun) return;
+        inPlay = await voyagesInPlay();
+        Module._webListVoyages();
     });
     document.getElementById('new-voyage').addEventListener('click', () => {
+        sessionStorage.removeItem(playingKey);
         localStorage.removeItem(playingKey);
         go('');
     });

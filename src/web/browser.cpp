@@ -44,15 +44,16 @@ EM_JS(void, pageGlyphs, (const char* glyphs, int length), {
     Module.quirdal.glyphs(UTF8ToString(glyphs, length));
 });
 // What this load runs: "mode page galaxy name" on the first line, the journal after it.
-EM_JS(char*, pageRun, (), {
-    const text = Module.quirdal.run();
+EM_ASYNC_JS(char*, pageRun, (), {
+    const text = await Module.quirdal.run();
     const size = lengthBytesUTF8(text) + 1;
     const bytes = _malloc(size);
     stringToUTF8(text, bytes, size);
     return bytes;
 });
-// The journal this page plays, then the journals on the shelf, each its name and its text,
-// every one of them followed by a NUL; their length in bytes in `length`.
+// The names of the journals being played (by this page or another), a line each, then the
+// journals on the shelf, each its name and its text, every one of them followed by a NUL;
+// their length in bytes in `length`.
 EM_JS(char*, shelfJournals, (int* length), {
     const text = Module.quirdal.journals();
     const size = lengthBytesUTF8(text) + 1;

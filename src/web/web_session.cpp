@@ -46,6 +46,17 @@ long answersIn(const Journal& journal) {
     });
 }
 
+// The pieces of `text` that `separator` ends (the last may lack it).
+std::vector<std::string> splitAt(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(separator, at), text.size());
+        pieces.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return pieces;
+}
+
 class WebSession {
   public:
     WebSession(const WebRun& run, Page& page, JournalShelf& shelf)
@@ -142,13 +153,14 @@ int runWeb(const WebRun& run, Page& page, JournalShelf& shelf) {
 }
 
 std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journals,
-                                        const std::string& playing) {
+                                        const std::vector<std::string>& playing) {
     std::vector<VoyageEntry> entries;
     for (const ShelvedJournal& shelved : journals) {
         try {
             const Journal journal = parseJournal(shelved.text);
-            std::vector<VoyageEntry> missions =
-                voyagesOf(journal, shelved.name == playing, shelved.name);
+            std::vector<VoyageEntry> missions = voyagesOf(
+                journal, std::find(playing.begin(), playing.end(), shelved.name) != playing.end(),
+                shelved.name);
             for (VoyageEntry& mission : missions)
                 mission.path = shelved.name;
             if (!missions.empty() && missions.back().outcome == "interrupted") {
@@ -166,17 +178,12 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
 }
 
 std::string voyageListing(std::string_view shelf) {
-    std::vector<std::string_view> fields;
-    for (std::size_t at = 0; at < shelf.size();) {
-        const std::size_t end = std::min(shelf.find('\0', at), shelf.size());
-        fields.push_back(shelf.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> fields = splitAt(shelf, '\0');
     std::vector<ShelvedJournal> journals;
     for (std::size_t i = 1; i + 1 < fields.size(); i += 2)
-        journals.push_back({std::string(fields[i]), std::string(fields[i + 1])});
+        journals.push_back({fields[i], fields[i + 1]});
     const std::vector<VoyageEntry> entries =
-        shelvedVoyages(journals, fields.empty() ? std::string() : std::string(fields[0]));
+        shelvedVoyages(journals, fields.empty() ? fields : splitAt(fields[0], '\n'));
     if (entries.empty()) return "\tNo voyages kept in this browser.\n";
     const std::string table = voyageTable(entries);
     std::string rows;

@@ -42,17 +42,17 @@ struct ShelvedJournal {
 };
 
 // The log of the voyages kept on the shelf, as the program's log words them: one entry a
-// mission, newest first, its path the journal's name. The journal `playing` is this page's,
-// being played; other journals without an end are interrupted, and how far their last
-// mission had gone is read by replaying them unseen.
+// mission, newest first, its path the journal's name. The journals `playing` are being
+// played (by this page or another); other journals without an end are interrupted, and how
+// far their last mission had gone is read by replaying them unseen.
 std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journals,
-                                        const std::string& playing);
+                                        const std::vector<std::string>& playing);
 
 // The list of voyages as the page shows it, from the shelf as the page hands it over: the
-// name of the journal this page plays, then each journal's name and text, every one of them
-// followed by a NUL. Out comes a line a row of the log of voyages, the heading first, each
-// after its journal's name (none for the heading) and a tab; or, with no voyage kept, one
-// line that says so.
+// names of the journals being played, a line each, then each journal's name and text, every
+// one of them followed by a NUL. Out comes a line a row of the log of voyages, the heading first,
+// each after its journal's name (none for the heading) and a tab; or, with no voyage kept, one line
+// that says so.
 std::string voyageListing(std::string_view shelf);
 
 }  // namespace quirdal

@@ -187,9 +187,11 @@ TEST(WebSession, ListsTheVoyagesKeptAsTheLogWordsThem) {
     const auto shelved = [](const char* name, const FakePage& page) {
         return std::string(name) + '\0' + page.journal() + '\0';
     };
-    const std::string shelf = std::string("c.journal") + '\0' + shelved("a.journal", ended) +
-                              shelved("b.journal", interrupted) + shelved("c.journal", playing) +
-                              "d.journal" + '\0' + "not a journal" + '\0';
+    // Being played: c here, x in another tab (and not yet kept).
+    const std::string shelf = std::string("x.journal\nc.journal") + '\0' +
+                              shelved("a.journal", ended) + shelved("b.journal", interrupted) +
+                              shelved("c.journal", playing) + "d.journal" + '\0' + "not a journal" +
+                              '\0';
     const std::string listing = voyageListing(shelf);
 
     std::map<std::string, std::string> rows;
