@@ -1,6 +1,6 @@
-// A journal the program wrote, opened in the page and continued: the voyage stands at the
+// A journal the program wrote, opened in the page. Continued, the voyage stands at the
 // question it was left at with the engine's screen, goes on as it would have, and the page
-// keeps writing the program's journal.
+// keeps writing the program's journal; replayed, it plays to the screen the voyage ended on.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,8 +11,21 @@ import * as web from './harness.mjs';
 
 const playwright = await web.requirements({ needsProgram: true, needsReference: true });
 
+// The page opened afresh, the journal chosen as a file named recorded.journal, and `button`
+// (#continue or #replay) pressed.
+async function openJournal(page, server, text, button) {
+    await web.open(page, server.origin);
+    await page.click('#voyages');
+    await page.setInputFiles('#open-journal', {
+        name: 'recorded.journal',
+        mimeType: 'text/plain',
+        buffer: Buffer.from(text),
+    });
+    await page.click(button);
+}
+
 test('a journal the program recorded is continued in the page', async () => {
-    const directory = mkdtempSync(path.join(tmpdir(), 'quirdal-web-opened-'));
+    const directory = mkdtempSync(path.join(tmpdir(), 'quirdal-web-continued-'));
     const server = await web.serve();
     const chromium = await web.launch(playwright);
     try {
@@ -23,14 +36,7 @@ test('a journal the program recorded is continued in the page', async () => {
         const interrupted = journal.replace(/end\n$/, '');
 
         const page = web.watchProblems(await (await chromium.newContext()).newPage());
-        await web.open(page, server.origin);
-        await page.click('#voyages');
-        await page.setInputFiles('#open-journal', {
-            name: 'recorded.journal',
-            mimeType: 'text/plain',
-            buffer: Buffer.from(interrupted),
-        });
-        await page.click('#continue');
+        await openJournal(page, server, interrupted, '#continue');
         let state = await web.nextQuestion(page, 0);
         const expected = web.referenceScreen(web.galaxy, web.voyage.slice(0, half));
         assert.equal(state.question, expected.question);
@@ -43,6 +49,29 @@ test('a journal the program recorded is continued in the page', async () => {
         assert.equal(web.screenDifference(await web.readScreen(page), ended), null);
         const kept = await web.downloadJournal(page, 'recorded.journal');
         assert.deepEqual(web.withoutTimes(kept), web.withoutTimes(web.recordedJournal(directory, web.voyage)));
+        web.assertQuiet(page);
+    } finally {
+        await chromium.close();
+        await server.close();
+        rmSync(directory, { recursive: true, force: true });
+    }
+});
+
+test('a journal the program recorded replays in the page to its last screen', async () => {
+    const directory = mkdtempSync(path.join(tmpdir(), 'quirdal-web-replayed-'));
+    const server = await web.serve();
+    const chromium = await web.launch(playwright);
+    try {
+        const journal = web.recordedJournal(directory, web.voyage);
+        const page = web.watchProblems(await (await chromium.newContext()).newPage());
+        await openJournal(page, server, journal, '#replay');
+        // Paced as the program's replay: its tones and pauses, a moment for every answer.
+        await page.waitForFunction(() => window.__quirdalWatch?.states.at(-1)?.value === 'ended', null, {
+            timeout: 4 * web.questionTimeout,
+            polling: 100,
+        });
+        const ended = web.referenceScreen(web.galaxy, web.voyage);
+        assert.equal(web.screenDifference(await web.readScreen(page), ended), null);
         web.assertQuiet(page);
     } finally {
         await chromium.close();
