@@ -1,0 +1,98 @@
+// The journal the page keeps is the program's: downloaded from the list of voyages, it is
+// what --record writes for the same polls and answers, --replay plays it saying how the
+// voyage stands, --resume of an unfinished one keeps it as it was, and the list words it as
+// the program's --voyages does.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import * as web from './harness.mjs';
+
+const playwright = await web.requirements({ needsProgram: true });
+
+function closingLine(run) {
+    return run.stderr.trimEnd().split('\n').at(-1);
+}
+
+// Kept private, as the program wants its journals.
+function keep(directory, name, text) {
+    const file = path.join(directory, name);
+    writeFileSync(file, text, { mode: 0o600 });
+    chmodSync(file, 0o600);
+    return file;
+}
+
+test('a downloaded journal is the program journal, replayed and resumed by it', async () => {
+    const directory = mkdtempSync(path.join(tmpdir(), 'quirdal-web-journal-'));
+    const server = await web.serve();
+    const chromium = await web.launch(playwright);
+    try {
+        // The page's clock and the program's read the same zone: the list shows local times.
+        const page = web.watchProblems(await (await chromium.newContext({ timezoneId: 'UTC' })).newPage());
+        await web.open(page, server.origin, `?galaxy=${web.galaxy}`);
+        // Halfway: after the battle, at the command prompt.
+        const half = 15;
+        for (const text of web.voyage.slice(0, half)) await web.answer(page, text);
+        const unfinished = await web.downloadJournal(page);
+
+        // The program's journal ends with "end" where its script ended; the page's voyage goes on.
+        const expected = web.withoutTimes(web.recordedJournal(directory, web.voyage.slice(0, half)));
+        assert.equal(expected.at(-2), 'end');
+        expected.splice(-2, 1);
+        assert.deepEqual(web.withoutTimes(unfinished), expected);
+
+        const file = keep(directory, 'unfinished.journal', unfinished);
+        const replay = web.runProgram(['--replay', file]);
+        assert.equal(replay.status, 0, replay.stderr);
+        assert.equal(closingLine(replay), `quirdal: interrupted — resume with: quirdal --resume ${file}`);
+
+        // A resume whose input ends at once adds nothing: the voyage stays interrupted.
+        const copy = keep(directory, 'copy.journal', unfinished);
+        const resume = web.runProgram(['--resume', copy], '');
+        assert.equal(resume.status, 0, resume.stderr);
+        assert.equal(readFileSync(copy, 'utf8'), unfinished);
+        assert.match(closingLine(web.runProgram(['--replay', copy])), /^quirdal: interrupted/);
+
+        // The list may stand in the game's place: a reload brings the game back, and the
+        // voyage goes on to its end.
+        await page.reload();
+        await web.nextQuestion(page, 0);
+        let state;
+        for (const text of web.voyage.slice(half)) state = await web.answer(page, text);
+        assert.equal(state.state, 'ended');
+        const finished = await web.downloadJournal(page);
+        const finishedName = await page.locator('#voyage-list a[download]').getAttribute('download');
+        assert.deepEqual(web.withoutTimes(finished), web.withoutTimes(web.recordedJournal(directory, web.voyage)));
+
+        // Ended by its captain: the replay names the outcome and score the journal holds.
+        const outcome = finished.split('\n').find((line) => line.startsWith('outcome '));
+        const [, ending, score] = outcome.match(/^outcome (\S+) .* score (\S+)/);
+        assert.equal(ending, 'abandoned');
+        const ended = web.runProgram(['--replay', keep(directory, 'finished.journal', finished)]);
+        assert.equal(ended.status, 0, ended.stderr);
+        assert.equal(closingLine(ended), `quirdal: ended: ${ending}, score ${score}`);
+
+        // The list words the ended voyage as the program's log of voyages words its journal.
+        const stateDirectory = path.join(directory, 'state');
+        mkdirSync(path.join(stateDirectory, 'quirdal'), { recursive: true, mode: 0o700 });
+        keep(path.join(stateDirectory, 'quirdal'), finishedName, finished);
+        const log = spawnSync(web.program, ['--voyages'], {
+            encoding: 'utf8',
+            env: { ...process.env, XDG_STATE_HOME: stateDirectory, TZ: 'UTC' },
+        });
+        assert.equal(log.status, 0, log.stderr);
+        const listed = await page.evaluate(() => [
+            document.querySelector('#voyage-heading')?.textContent,
+            ...[...document.querySelectorAll('#voyage-list > li')].map((row) => row.firstChild.textContent),
+        ]);
+        assert.deepEqual(listed, log.stdout.trimEnd().split('\n'));
+        web.assertQuiet(page);
+    } finally {
+        await chromium.close();
+        await server.close();
+        rmSync(directory, { recursive: true, force: true });
+    }
+});
