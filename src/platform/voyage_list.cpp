@@ -32,7 +32,7 @@ std::vector<VoyageEntry> voyageEntries(const std::string& directory,
                 progress(missions.back());
             entries.insert(entries.end(), missions.begin(), missions.end());
         } catch (const JournalError&) {
-            entries.push_back({0, "-", "unreadable", "-", "-", "-", "-", 0, file, path});
+            entries.push_back(unreadableVoyage(file, path));
         }
     }
     newestFirst(entries);

@@ -167,16 +167,11 @@ std::string standingOf(const std::string& path) {
         const std::vector<VoyageEntry> missions = voyagesOf(
             journal, unfinishedOutcome(journal.ended(), inUse, path.ends_with(".unsaved")), "",
             path);
-        const std::string outcome =
-            missions.empty() ? (inUse ? "playing" : "") : missions.back().outcome;
-        if (outcome.empty()) return "ended at the title";
-        if (outcome == "interrupted")
-            return "interrupted \u2014 resume with: quirdal --resume " + shellWord(path);
-        if (outcome == "playing")
+        const VoyageEntry* last = missions.empty() ? nullptr : &missions.back();
+        if (last ? last->outcome == "playing" : inUse)
             return "still being played \u2014 watch with: quirdal --watch " + shellWord(path);
-        if (outcome == "left") return "ended: left during a mission";
-        if (outcome == "not saved") return "ended: not saved to its end";
-        return "ended: " + outcome + ", score " + missions.back().score;
+        if (auto ended = endedStanding(last)) return *ended;
+        return "interrupted \u2014 resume with: quirdal --resume " + shellWord(path);
     } catch (const JournalError&) {
         return {};
     }

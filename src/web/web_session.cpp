@@ -32,12 +32,8 @@ PlayGame gameOn(DomScreen* screen, const std::string& dataDirectory) {
 // How a journal's voyage stands, as the end of a replay says it.
 std::string standingOf(const Journal& journal) {
     const std::vector<VoyageEntry> missions = voyagesOf(journal, false, "");
-    if (missions.empty()) return "ended at the title";
-    const VoyageEntry& last = missions.back();
-    if (last.outcome == "interrupted")
-        return "interrupted \u2014 continue it from the list of voyages";
-    if (last.outcome == "left") return "ended: left during a mission";
-    return "ended: " + last.outcome + ", score " + last.score;
+    if (auto ended = endedStanding(missions.empty() ? nullptr : &missions.back())) return *ended;
+    return "interrupted \u2014 continue it from the list of voyages";
 }
 
 long answersIn(const Journal& journal) {
@@ -169,8 +165,7 @@ std::vector<VoyageEntry> shelvedVoyages(const std::vector<ShelvedJournal>& journ
             }
             entries.insert(entries.end(), missions.begin(), missions.end());
         } catch (const JournalError&) {
-            entries.push_back(
-                {0, "-", "unreadable", "-", "-", "-", "-", 0, shelved.name, shelved.name});
+            entries.push_back(unreadableVoyage(shelved.name, shelved.name));
         }
     }
     newestFirst(entries);
