@@ -8,21 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "e2e/program_runner.h"
 #include "e2e/tmux_terminal.h"
+#include "support/file_bytes.h"
 
 namespace quirdal::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct CastEvent {
     double time = -1;
@@ -92,7 +87,7 @@ class Cast : public ::testing::Test {
                                          {{"--record", (dir / "plain.journal").string()}, ""});
         ASSERT_EQ(played.status, 0) << played.err;
         // The waits written in as a keyboard's journal has them.
-        std::string journal = readFile(dir / "plain.journal");
+        std::string journal = fileBytes(dir / "plain.journal");
         std::size_t at = 0;
         for (const Command& c : commands) {
             at = journal.find("\ncommand ", at) + 1;
@@ -112,7 +107,7 @@ class Cast : public ::testing::Test {
         const PlainRun made = runPlain("", {arguments, ""});
         EXPECT_EQ(made.status, 0) << made.err;
         EXPECT_EQ(made.out, "") << "the recording leaves standard output alone";
-        const std::string text = readFile(dir / name);
+        const std::string text = fileBytes(dir / name);
         EXPECT_EQ(linesOf(text).front(),
                   "{\"version\": 2, \"width\": 80, \"height\": 24, \"timestamp\": " +
                       std::to_string(std::time_t(0) + epoch()) + ", \"title\": \"quirdal voyage " +
@@ -203,7 +198,7 @@ std::vector<std::string> gameRows(TmuxTerminal& t) {
 // --resume brings back for its player: text and colours.
 TEST_F(Cast, PlayedIntoATerminalItEndsOnTheVoyagesScreen) {
     if (!onPath("asciinema")) GTEST_SKIP() << "asciinema is not installed";
-    std::string journal = readFile(dir / "v.journal");
+    std::string journal = fileBytes(dir / "v.journal");
     // Cut after the third command, the damage report.
     std::size_t cut = 0;
     for (int i = 0; i < 4; ++i)

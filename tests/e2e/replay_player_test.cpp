@@ -9,10 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "e2e/program_runner.h"
+#include "support/file_bytes.h"
 
 namespace quirdal::testing {
 namespace {
@@ -22,15 +22,10 @@ namespace fs = std::filesystem;
 // Nine answers, seven of them commands, the mission given up at the end.
 const std::string script = "kn\na\nS\nL\nD\nS\nL\nS\nE\n";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string recorded(const fs::path& journal, const std::string& input) {
     const PlainRun played = runPlain(input, {{"--record", journal.string()}, ""});
     EXPECT_EQ(played.status, 0) << played.err;
-    return readFile(journal);
+    return fileBytes(journal);
 }
 
 // The status line's "answer N/9", as a number; 0 when the row shows none.

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,16 +13,12 @@
 #include "engine/voyage.h"
 #include "engine/voyage_fixture.h"
 #include "journal/journal_format.h"
+#include "support/file_bytes.h"
 
 namespace quirdal::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path writePrivate(const std::string& name, const std::string& text) {
     const fs::path path = fs::path(privateDirectory("journals")) / name;
@@ -73,7 +68,7 @@ TEST(VoyageJournal, IsTheJournalTheProgramRecordsForTheSameScript) {
             scriptOf(played),
             {{"--record", recorded.string(), "--galaxy", std::to_string(v.polls)}, {}, -1});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(eventsOf(voyage.journal()), eventsOf(readFile(recorded))) << "seed " << v.seed;
+        EXPECT_EQ(eventsOf(voyage.journal()), eventsOf(fileBytes(recorded))) << "seed " << v.seed;
     }
 }
 
@@ -131,7 +126,7 @@ TEST(VoyageJournal, AVoyageFromItsJournalStandsAndGoesOnAsTheVoyage) {
 TEST(VoyageJournal, AVoyageFromAnEarlierJournalWritesOneThatReplaysTheSame) {
     int replayed = 0;
     for (const auto& entry : fs::directory_iterator(QUIRDAL_JOURNAL_CORPUS)) {
-        const std::string kept = readFile(entry.path());
+        const std::string kept = fileBytes(entry.path());
         const Voyage voyage = Voyage::fromJournal(kept, dataDirectory);
         const fs::path written = writePrivate("rewritten.journal", voyage.journal());
         const PlainRun original = runPlain("", {{"--replay", entry.path().string()}, {}, -1});
