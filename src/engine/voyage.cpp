@@ -138,14 +138,14 @@ std::string Voyage::state() const {
     bytes += r.beginning().dataDirectory;
     bytes += static_cast<char>(r.inputEnds());
     appendCount(bytes, r.inputs().size());
-    bytes += r.inputs().bytes();
+    const std::size_t inputsAt = bytes.size();
+    r.inputs().appendTo(bytes);
     if (const auto& snapshot = r.snapshot()) {
         std::string kept;
         appendSnapshotBytes(kept, *snapshot);
-        appendCount(
-            kept,
-            inputsCheck(r.beginning().titlePolls,
-                        std::string_view(r.inputs().bytes()).substr(0, snapshot->inputBytes)));
+        appendCount(kept,
+                    inputsCheck(r.beginning().titlePolls,
+                                std::string_view(bytes).substr(inputsAt, snapshot->inputBytes)));
         bytes += '\1';
         appendCount(bytes, kept.size());
         bytes += kept;
@@ -224,7 +224,8 @@ std::string Voyage::journal() const {
     const std::time_t started = r.beginning().started;
     std::string text = journalHeader(QUIRDAL_VERSION, started) + processLine(::getpid(), started);
     JournalLines lines(text);
-    CompactEvents inputs(r.inputs().bytes());
+    const std::string bytes = r.inputs().bytes();
+    CompactEvents inputs(bytes);
     try {
         recordAgain(inputs, lines, {r.beginning().dataDirectory, {}});
     } catch (const JournalError& error) {

@@ -55,7 +55,9 @@ Voyage::Run::Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snap
         startFromTheTitle(inputs);
         return;
     }
-    CompactEvents since(inputs.substr(takeUp(snapshot, inputs)));
+    takeUp(snapshot);
+    inputs_.assign(inputs.substr(0, snapshot->inputBytes));
+    CompactEvents since(inputs.substr(snapshot->inputBytes));
     replay(since);
 }
 
@@ -70,8 +72,7 @@ void Voyage::Run::startFromTheTitle(std::string_view inputs) {
     replay(events);
 }
 
-std::size_t Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept,
-                                std::string_view inputs) {
+void Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept) {
     const VoyageSnapshot& snapshot = *kept;
     static_cast<GameState&>(game_) = snapshot.state;
     console_.takeUp(snapshot.screen, snapshot.random);
@@ -79,11 +80,7 @@ std::size_t Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept,
     from_ = Continuation::CommandPrompt;
     inputsGiven_ = snapshot.inputs;
     inputsAtTitle_ = snapshot.inputsAtTitle;
-    // The inputs up to the snapshot are the voyage's as they are; those since are given again
-    // and recorded again, as the voyage took them.
-    inputs_.assign(inputs.substr(0, snapshot.inputBytes));
     snapshot_ = kept;
-    return snapshot.inputBytes;
 }
 
 Voyage::Run::Run(const Run& other)
@@ -94,12 +91,16 @@ Voyage::Run::Run(const Run& other)
       inputEnds_(other.inputEnds_),
       fiber_(&Run::play, this) {
     game_.dataDirectory = beginning_.dataDirectory;
-    const std::string_view bytes = other.inputs_.bytes();
+    // The inputs up to the snapshot are the voyage's as they are, shared; those since are
+    // given again and recorded again, as the voyage took them.
+    std::string gathered;
     if (other.snapshot_) {
-        CompactEvents since(bytes.substr(takeUp(other.snapshot_, bytes)));
+        takeUp(other.snapshot_);
+        inputs_.takeUp(other.inputs_, other.snapshot_->inputBytes);
+        CompactEvents since(other.inputs_.from(other.snapshot_->inputBytes, gathered));
         replay(since);
     } else {
-        startFromTheTitle(bytes);
+        startFromTheTitle(other.inputs_.from(0, gathered));
     }
     if (inputsGiven_ != other.inputsGiven_ || ended() != other.ended() ||
         waiting_ != other.waiting_)

@@ -160,9 +160,8 @@ struct Voyage::Run final : private InputDevice, private VoyageObserver {
 
     // The replay, while it still has events; nullptr once they are used up.
     JournalReplay* replaying();
-    // Stands where the snapshot stood, its inputs up to there taken from `inputs`, and
-    // returns where the inputs to replay begin.
-    std::size_t takeUp(const std::shared_ptr<VoyageSnapshot>& snapshot, std::string_view inputs);
+    // Stands where the snapshot stood (its inputs up to there are the caller's to take).
+    void takeUp(const std::shared_ptr<VoyageSnapshot>& snapshot);
     // The voyage from its title, the compact journal `inputs` replayed.
     void startFromTheTitle(std::string_view inputs);
     void askCaller(LineEditorHost& host, const Question& question);
