@@ -159,7 +159,7 @@ std::string Voyage::state() const {
     return bytes;
 }
 
-Voyage Voyage::fromState(std::string_view bytes) {
+Voyage Voyage::fromState(std::string_view bytes, std::shared_ptr<const void> keeper) {
     const bool withSnapshot = bytes.substr(0, stateMark.size()) == stateMark;
     if (!withSnapshot && bytes.substr(0, replayedStateMark.size()) != replayedStateMark)
         throw std::invalid_argument("not the state of a voyage");
@@ -200,7 +200,7 @@ Voyage Voyage::fromState(std::string_view bytes) {
         const std::uint64_t check = readCount(bytes, at);
         if (at != bytes.size()) throw VoyageBytesError("the voyage's state goes on past its end");
         auto run = std::make_unique<Run>(std::move(beginning), std::move(snapshot), inputs,
-                                         inputEnds[0] != 0);
+                                         inputEnds[0] != 0, std::move(keeper));
         const auto stands = run->waiting();
         if ((stands ? static_cast<unsigned char>(*stands) : noQuestion) != waiting ||
             standing(*run) != check)

@@ -52,8 +52,10 @@ class Voyage {
     static Voyage fromJournal(std::string_view journalText, std::string dataDirectory = {},
                               const std::function<void()>& checkIn = {});
     // The voyage state() described, in this process or another; std::invalid_argument when
-    // the bytes are no voyage state, or do not replay to where it stood.
-    static Voyage fromState(std::string_view bytes);
+    // the bytes are no voyage state, or do not replay to where it stood. The inputs the bytes
+    // hold are copied, unless a keeper of the bytes is given: then the voyage and its copies
+    // read them where they lie, keeping `keeper` as long as they do.
+    static Voyage fromState(std::string_view bytes, std::shared_ptr<const void> keeper = {});
 
     Voyage(const Voyage& other);
     Voyage& operator=(const Voyage& other);

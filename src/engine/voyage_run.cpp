@@ -43,7 +43,7 @@ Voyage::Run::Run(VoyageBeginning beginning, const Journal& journal, std::functio
 }
 
 Voyage::Run::Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snapshot,
-                 std::string_view inputs, bool inputEnds)
+                 std::string_view inputs, bool inputEnds, std::shared_ptr<const void> keeper)
     : beginning_(std::move(beginning)),
       recorder_(inputs_),
       console_(output_, *this),
@@ -56,7 +56,7 @@ Voyage::Run::Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snap
         return;
     }
     takeUp(snapshot);
-    inputs_.assign(inputs.substr(0, snapshot->inputBytes));
+    inputs_.assign(inputs.substr(0, snapshot->inputBytes), std::move(keeper));
     CompactEvents since(inputs.substr(snapshot->inputBytes));
     replay(since);
 }

@@ -41,8 +41,14 @@ std::uint64_t readCount(std::string_view bytes, std::size_t& at) {
 // A chunk holds the one before it, and so on to the first: each is let go in a loop here,
 // never by a chain of destructors as deep as the voyage is long.
 struct CompactJournal::Chunk {
-    Chunk(std::shared_ptr<const Chunk> earlier, std::size_t start, std::string_view bytes)
-        : before(std::move(earlier)), start(start), bytes(bytes) {}
+    // Its own copy of `bytes`, or, with a keeper, the bytes where they lie while it keeps them.
+    Chunk(std::shared_ptr<const Chunk> earlier, std::size_t start, std::string_view bytes,
+          std::shared_ptr<const void> keeper = {})
+        : before(std::move(earlier)),
+          start(start),
+          own(keeper ? std::string() : std::string(bytes)),
+          keeper(std::move(keeper)),
+          bytes(this->keeper ? bytes : std::string_view(own)) {}
     ~Chunk() {
         std::shared_ptr<const Chunk> next = std::move(before);
         while (next && next.use_count() == 1) {
@@ -54,7 +60,9 @@ struct CompactJournal::Chunk {
 
     mutable std::shared_ptr<const Chunk> before;
     const std::size_t start;
-    const std::string bytes;
+    const std::string own;
+    const std::shared_ptr<const void> keeper;
+    const std::string_view bytes;
 };
 
 CompactJournal::~CompactJournal() = default;
@@ -132,14 +140,15 @@ void CompactJournal::takeUp(const CompactJournal& other, std::size_t length) {
         kept = &(*kept)->before;
     }
     const std::shared_ptr<const Chunk> shared = *kept;
-    std::string part = after->bytes.substr(0, length - after->start);
+    std::string part(after->bytes.substr(0, length - after->start));
     last_ = shared;
     sealed_ = after->start;
     tail_ = std::move(part);
 }
 
-void CompactJournal::assign(std::string_view bytes) {
-    last_ = bytes.empty() ? nullptr : std::make_shared<const Chunk>(nullptr, 0, bytes);
+void CompactJournal::assign(std::string_view bytes, std::shared_ptr<const void> keeper) {
+    last_ = bytes.empty() ? nullptr
+                          : std::make_shared<const Chunk>(nullptr, 0, bytes, std::move(keeper));
     sealed_ = bytes.size();
     tail_.clear();
 }

@@ -44,8 +44,10 @@ class CompactJournal final : public EventSink {
     std::string_view from(std::size_t from, std::string& room) const;
     // Holds `other`'s first `length` bytes (no more than it has), sharing its full chunks.
     void takeUp(const CompactJournal& other, std::size_t length);
-    // Holds a copy of `bytes`, full from the start: copies of this journal share them.
-    void assign(std::string_view bytes);
+    // Holds `bytes`, full from the start: copies of this journal share them. They are copied,
+    // unless a keeper is given: then they are read where they lie, `keeper` kept as long as
+    // this journal or a copy holds them.
+    void assign(std::string_view bytes, std::shared_ptr<const void> keeper = {});
 
     // A full chunk holds whole events from this many bytes on.
     static constexpr std::size_t chunkBytes = 4096;

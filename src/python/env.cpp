@@ -234,9 +234,9 @@ py::tuple Env::step(py::handle answer) {
                           py::bool_(truncated), info(shown, true));
 }
 
-Env Env::clone() const {
+std::unique_ptr<Env> Env::clone() const {
     InUse use(busy_, "the environment");
-    return *this;
+    return std::make_unique<Env>(*this);
 }
 
 py::str Env::render() const {
@@ -258,18 +258,19 @@ void Env::saveJournal(const std::filesystem::path& path) const {
     writeJournalFile(path, journal);
 }
 
-Env Env::fromJournal(const std::filesystem::path& path, std::optional<long> maxSteps,
-                     std::optional<std::string> dataDirectory) {
-    Env env(maxSteps, std::move(dataDirectory), py::none());
+std::unique_ptr<Env> Env::fromJournal(const std::filesystem::path& path,
+                                      std::optional<long> maxSteps,
+                                      std::optional<std::string> dataDirectory) {
+    auto env = std::make_unique<Env>(maxSteps, std::move(dataDirectory), py::none());
     const std::string text = readJournalFile(path);
     withoutGil([&](const std::function<void()>& checkIn) {
-        env.voyage_.emplace(Voyage::fromJournal(text, env.dataDirectory_, checkIn));
-        env.status_ = env.voyage_->status();
+        env->voyage_.emplace(Voyage::fromJournal(text, env->dataDirectory_, checkIn));
+        env->status_ = env->voyage_->status();
     });
-    const Voyage& voyage = *env.voyage_;
-    env.seed_ = voyage.titlePolls();
-    env.steps_ = static_cast<long>(voyage.inputsSinceTitle());
-    env.over_ = voyage.ended() || (maxSteps && env.steps_ >= *maxSteps);
+    const Voyage& voyage = *env->voyage_;
+    env->seed_ = voyage.titlePolls();
+    env->steps_ = static_cast<long>(voyage.inputsSinceTitle());
+    env->over_ = voyage.ended() || (maxSteps && env->steps_ >= *maxSteps);
     return env;
 }
 
@@ -289,23 +290,26 @@ py::tuple Env::getState() const {
                           npSeed_, generator);
 }
 
-Env Env::setState(const py::tuple& t) {
+std::unique_ptr<Env> Env::setState(const py::tuple& t) {
     if (t.size() != 9) throw py::value_error("not the state of a quirdal.Env");
-    Env env(t[1].cast<std::optional<long>>(), t[2].cast<std::string>(), t[6]);
+    auto env =
+        std::make_unique<Env>(t[1].cast<std::optional<long>>(), t[2].cast<std::string>(), t[6]);
     if (!t[0].is_none()) {
         if (!PyBytes_Check(t[0].ptr())) throw py::type_error("not the state of a quirdal.Env");
-        // Read where the pickle holds them: the tuple keeps the bytes alive meanwhile.
+        // Read where the pickle holds them, never copied: the voyage keeps the bytes object
+        // for the inputs it holds.
         const std::string_view bytes(PyBytes_AS_STRING(t[0].ptr()),
                                      static_cast<std::size_t>(PyBytes_GET_SIZE(t[0].ptr())));
+        std::shared_ptr<const void> keeper = keptAlive(t[0]);
         py::gil_scoped_release free;
-        env.voyage_.emplace(Voyage::fromState(bytes));
-        env.status_ = env.voyage_->status();
+        env->voyage_.emplace(Voyage::fromState(bytes, std::move(keeper)));
+        env->status_ = env->voyage_->status();
     }
-    env.seed_ = t[3].cast<long>();
-    env.steps_ = t[4].cast<long>();
-    env.over_ = t[5].cast<bool>();
-    env.npSeed_ = t[7].cast<std::optional<long>>();
-    if (!t[8].is_none()) env.setNpRandom(t[8]);
+    env->seed_ = t[3].cast<long>();
+    env->steps_ = t[4].cast<long>();
+    env->over_ = t[5].cast<bool>();
+    env->npSeed_ = t[7].cast<std::optional<long>>();
+    if (!t[8].is_none()) env->setNpRandom(t[8]);
     return env;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,14 +21,17 @@ class Env {
 
     py::tuple reset(const py::object& seed, const py::object& options);
     py::tuple step(py::handle answer);
-    Env clone() const;
+    // Made on the heap and handed to Python whole: an Env returned by value would be copied
+    // again, its voyage with it.
+    std::unique_ptr<Env> clone() const;
     py::str render() const;
     void saveJournal(const std::filesystem::path& path) const;
-    static Env fromJournal(const std::filesystem::path& path, std::optional<long> maxSteps,
-                           std::optional<std::string> dataDirectory);
+    static std::unique_ptr<Env> fromJournal(const std::filesystem::path& path,
+                                            std::optional<long> maxSteps,
+                                            std::optional<std::string> dataDirectory);
 
     py::tuple getState() const;
-    static Env setState(const py::tuple& state);
+    static std::unique_ptr<Env> setState(const py::tuple& state);
 
     std::optional<long> maxSteps() const { return maxSteps_; }
     long steps() const { return steps_; }

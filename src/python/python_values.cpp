@@ -253,6 +253,14 @@ std::string dataDirectoryOf(const std::optional<std::string>& given) {
     return given ? *given : defaultDataDirectory();
 }
 
+std::shared_ptr<const void> keptAlive(py::handle object) {
+    return std::shared_ptr<const void>(object.inc_ref().ptr(), [](const void* kept) {
+        if (!Py_IsInitialized()) return;
+        py::gil_scoped_acquire hold;
+        Py_DECREF(static_cast<PyObject*>(const_cast<void*>(kept)));
+    });
+}
+
 void withoutGil(const std::function<void(const std::function<void()>& checkIn)>& work) {
     const std::function<void()> checkIn = [] {
         py::gil_scoped_acquire hold;
