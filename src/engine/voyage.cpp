@@ -253,6 +253,15 @@ std::string Voyage::prompt() const {
         screen.rowText(screen.row()).substr(0, static_cast<std::size_t>(screen.col() - 1)));
 }
 
+void Voyage::promptBytes(std::string& cp437) const {
+    question();
+    const Screen& screen = run().game().io.screen();
+    cp437.resize(static_cast<std::size_t>(screen.col() - 1));
+    for (int col = 1; col < screen.col(); ++col)
+        cp437[static_cast<std::size_t>(col - 1)] =
+            static_cast<char>(screen.at(screen.row(), col).ch);
+}
+
 void Voyage::screen(std::uint8_t* characters, std::uint8_t* colours) const {
     static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2,
                   "a cell is its character's byte and its colours' two");

@@ -72,6 +72,9 @@ class Voyage {
     QuestionKind question() const;
     std::string_view questionName() const { return quirdal::questionName(question()); }
     std::string prompt() const;
+    // The prompt as the screen holds it, code page 437 bytes, written over `cp437` (whose
+    // room is kept: a caller that compares prompts makes nothing).
+    void promptBytes(std::string& cp437) const;
 
     // The screen as the game drew it: code page 437 bytes, and colours as fg | bg << 4, row by
     // row from the top, voyageScreenCells of each. The cursor counts rows and columns from 0.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/voyage.h"
 #include "python/python_values.h"
@@ -66,9 +67,15 @@ class Env {
     bool over_ = false;
     // The status at the voyage's last question: the reward counts from its Klingons.
     VoyageStatus status_;
-    // The prompt's str, given again while the prompt stays the same.
-    std::string promptShown_;
-    py::object prompt_;
+    // The str of each kind of question's prompt, given again while the prompt (its code page
+    // 437 bytes) stays the same: a voyage asks each kind with much the same prompt. A copy
+    // makes its own as it goes.
+    struct PromptShown {
+        std::string cp437;
+        py::object text;
+    };
+    std::vector<PromptShown> prompts_;
+    std::string promptNow_;
     // The generator, made when first needed: from the state of the one a copy was made from,
     // or from npSeed_ (a reset with a seed only notes it).
     mutable py::object npRandom_;

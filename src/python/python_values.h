@@ -93,6 +93,11 @@ std::string dataDirectoryOf(const std::optional<std::string>& given);
 // owner takes the GIL to let it go (after the interpreter has ended, it is left).
 std::shared_ptr<const void> keptAlive(py::handle object);
 
+// Sets the Python error for the C++ exception being handled, as pybind11 would for a function
+// it binds (its translators, the module's first), and returns nullptr: for the methods the
+// module gives Python directly, called within a catch block.
+PyObject* raiseCaught();
+
 // Thrown from inside a long run of the engine when Python has a signal to handle (Ctrl-C):
 // the error Python set is raised once the GIL is held again.
 struct PythonInterrupt {};

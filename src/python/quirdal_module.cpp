@@ -28,6 +28,33 @@ void bindColumn(py::module_& m, const char* name, const char* doc) {
         });
 }
 
+// Env.step as a method of Python's own, called without pybind11's general dispatch (which costs
+// a few percent of a step, the path every agent takes at every answer): one argument, `answer`,
+// by position or by name.
+PyObject* envStep(PyObject* self, PyObject* const* arguments, Py_ssize_t count, PyObject* names) {
+    try {
+        const Py_ssize_t named = names ? PyTuple_GET_SIZE(names) : 0;
+        const bool byName =
+            named == 1 && count == 0 &&
+            PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(names, 0), "answer") == 0;
+        if (!byName && (count != 1 || named != 0))
+            throw py::type_error("step() takes one argument, the answer");
+        auto* instance = reinterpret_cast<py::detail::instance*>(self);
+        const py::detail::value_and_holder held = instance->get_value_and_holder();
+        if (!held.holder_constructed())
+            throw py::type_error("the environment was never made: Env.__init__ was not called");
+        return static_cast<Env*>(held.value_ptr())->step(arguments[0]).release().ptr();
+    } catch (...) {
+        return raiseCaught();
+    }
+}
+
+PyMethodDef envStepMethod = {
+    "step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&envStep)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "step(self, answer)\n--\n\nAnswers the question: returns (observation, reward, terminated, "
+    "truncated, info)."};
+
 }  // namespace
 
 PYBIND11_MODULE(_quirdal, m) {
@@ -70,9 +97,6 @@ title's key, one line of text at every other question.)")
         .def("reset", &Env::reset, py::arg("seed") = py::none(), py::arg("options") = py::none(),
              "Starts a voyage: returns (observation, info) at the title's key. Without a seed "
              "the galaxy is drawn by np_random.")
-        .def("step", &Env::step, py::arg("answer"),
-             "Answers the question: returns (observation, reward, terminated, truncated, "
-             "info).")
         .def("clone", &Env::clone, "A copy that goes on exactly as this one would.")
         .def("render", &Env::render,
              "The screen as text: 25 rows of 80 characters, code page 437 as Unicode.")
@@ -98,6 +122,10 @@ title's key, one line of text at every other question.)")
                         [](const py::tuple& state) { return Env::setState(state); }))
         .def("__copy__", &Env::clone)
         .def("__deepcopy__", [](const Env& env, const py::dict&) { return env.clone(); });
+
+    // The method descriptor checks that it is given an Env (or an instance of a subclass).
+    m.attr("Env").attr("step") = py::reinterpret_steal<py::object>(
+        PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(m.attr("Env").ptr()), &envStepMethod));
 
     py::class_<VectorEnv>(m, "VectorEnv", py::dynamic_attr(),
                           R"(n voyages stepped together on C++ threads, the GIL released.
