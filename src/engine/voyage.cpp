@@ -266,11 +266,23 @@ void Voyage::screen(std::uint8_t* characters, std::uint8_t* colours) const {
     static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2,
                   "a cell is its character's byte and its colours' two");
     const Screen& screen = run().game().io.screen();
-    // A row's cells lie together, whichever row of the store it is.
-    for (int row = 0; row < voyageScreenRows; ++row)
-        splitCells(reinterpret_cast<const unsigned char*>(&screen.at(row + 1, 1)),
+    // A row's cells lie together, and rows that follow one another in the store are split
+    // together (the text area is a ring, so rows lie in at most a few such runs).
+    for (int row = 0; row < voyageScreenRows;) {
+        const Cell* first = &screen.at(row + 1, 1);
+        int rows = 1;
+        const auto next = [&] {
+            return reinterpret_cast<std::uintptr_t>(&screen.at(row + rows + 1, 1));
+        };
+        while (row + rows < voyageScreenRows &&
+               next() ==
+                   reinterpret_cast<std::uintptr_t>(first) + rows * sizeof(Cell) * voyageScreenCols)
+            ++rows;
+        splitCells(reinterpret_cast<const unsigned char*>(first),
                    characters + row * voyageScreenCols, colours + row * voyageScreenCols,
-                   voyageScreenCols);
+                   static_cast<std::size_t>(rows) * voyageScreenCols);
+        row += rows;
+    }
 }
 
 std::string Voyage::screenText() const {
