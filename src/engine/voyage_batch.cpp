@@ -229,6 +229,14 @@ struct alignas(64) BatchVoyage {
     bool sent = false;
     std::exception_ptr failure;
     std::unique_ptr<StagedRow> staged;
+    // Its prompt as the screen holds it, and each kind of question's as the screen held it and
+    // as text, made again only when the bytes change: a voyage asks each kind with much the
+    // same prompt.
+    struct PromptShown {
+        std::string cp437, text;
+    };
+    std::string promptBytes;
+    std::vector<PromptShown> prompts;
 };
 
 struct VoyageBatch::Threads {
@@ -488,7 +496,18 @@ void VoyageBatch::Threads::putRow(const BatchRows& rows, std::size_t row, BatchV
     const bool asks = !voyage.ended();
     putCell(rows.questions, row,
             asks ? static_cast<std::uint8_t>(voyage.question()) : noQuestionAsked);
-    if (rows.prompts) rows.prompts[row] = asks ? voyage.prompt() : std::string();
+    if (rows.prompts && asks) {
+        voyage.promptBytes(slot.promptBytes);
+        if (slot.prompts.empty()) slot.prompts.resize(std::size(questionNames));
+        auto& shown = slot.prompts[static_cast<std::size_t>(voyage.question())];
+        if (slot.promptBytes != shown.cp437 || shown.text.empty()) {
+            shown.text = voyage.prompt();
+            shown.cp437 = slot.promptBytes;
+        }
+        rows.prompts[row] = shown.text;
+    } else if (rows.prompts) {
+        rows.prompts[row].clear();
+    }
     if (rows.texts) rows.texts[row] = voyage.text();
     if (rows.tones) rows.tones[row] = voyage.tones();
     putStatus(rows.status, row, slot.status);

@@ -1,5 +1,6 @@
 #include "engine/voyage_run.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -157,7 +158,11 @@ std::string Voyage::Run::given(std::string_view text) const {
     // A carriage return ends a line as a line end does (the program drops one before "\n").
     if (text.find_first_of("\r\n") != std::string_view::npos)
         throw std::invalid_argument("an answer is one line: it holds no line end");
-    std::string typed = removeControlCharacters(streamTextToCp437(text));
+    // Printable ASCII is itself in code page 437, with no control character to remove.
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 127; });
+    std::string typed =
+        plain ? std::string(text) : removeControlCharacters(streamTextToCp437(text));
     if (typed.size() > longestKeptAnswer)
         throw std::invalid_argument("an answer of more than " + std::to_string(longestKeptAnswer) +
                                     " characters is more than any line the game reads");
