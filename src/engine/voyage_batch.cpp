@@ -498,8 +498,9 @@ void VoyageBatch::Threads::putRow(const BatchRows& rows, std::size_t row, BatchV
             asks ? static_cast<std::uint8_t>(voyage.question()) : noQuestionAsked);
     if (rows.prompts && asks) {
         voyage.promptBytes(slot.promptBytes);
-        if (slot.prompts.empty()) slot.prompts.resize(std::size(questionNames));
-        auto& shown = slot.prompts[static_cast<std::size_t>(voyage.question())];
+        const auto kind = static_cast<std::size_t>(voyage.question());
+        if (kind >= slot.prompts.size()) slot.prompts.resize(kind + 1);
+        auto& shown = slot.prompts[kind];
         if (slot.promptBytes != shown.cp437 || shown.text.empty()) {
             shown.text = voyage.prompt();
             shown.cp437 = slot.promptBytes;

@@ -159,8 +159,9 @@ py::dict Env::info(Shown& shown, bool withOutcome) {
         const QuestionKind question = voyage.question();
         putItem(to, n.question, questionObject(question));
         voyage.promptBytes(promptNow_);
-        if (prompts_.empty()) prompts_.resize(std::size(questionNames));
-        PromptShown& shownFor = prompts_[static_cast<std::size_t>(question)];
+        const auto kind = static_cast<std::size_t>(question);
+        if (kind >= prompts_.size()) prompts_.resize(kind + 1);
+        PromptShown& shownFor = prompts_[kind];
         if (!shownFor.text || promptNow_ != shownFor.cp437) {
             shownFor.text = py::str(voyage.prompt());
             shownFor.cp437 = promptNow_;
