@@ -1,6 +1,7 @@
 #include "python/vector_env.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -462,11 +463,28 @@ void VectorEnv::send(const py::object& answers, const py::object& envIds) {
     InUse use(busy_, "the VectorEnv");
     VoyageBatch& voyages = batch();
     std::vector<std::size_t> ids;
+    // A negative id is no voyage, as one past the batch is.
+    const auto take = [&](std::int64_t id) {
+        if (id < 0)
+            throw py::index_error("no voyage " + std::to_string(id) + " in a batch of " +
+                                  std::to_string(everyVoyage_.size()));
+        ids.push_back(static_cast<std::size_t>(id));
+    };
     if (envIds.is_none()) {
         ids = everyVoyage_;
+    } else if (py::isinstance<py::array>(envIds) &&
+               (py::reinterpret_borrow<py::array>(envIds).dtype().kind() == 'i' ||
+                py::reinterpret_borrow<py::array>(envIds).dtype().kind() == 'u')) {
+        // The env_id array recv gave, read as it lies rather than an int at a time.
+        const auto given =
+            py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(envIds);
+        if (!given || given.ndim() != 1) throw py::type_error("env_ids is one row of voyages' ids");
+        for (const std::int64_t id :
+             std::span(given.data(), static_cast<std::size_t>(given.size())))
+            take(id);
     } else {
         for (const py::handle id : py::iterable(envIds))
-            ids.push_back(py::cast<std::size_t>(id));
+            take(py::cast<std::int64_t>(id));
     }
     const std::vector<std::string> texts = answersOf(answers, ids.size());
     py::gil_scoped_release free;
