@@ -334,4 +334,41 @@ void liveVoyageMemory(benchmark::State& state) {
 }
 BENCHMARK(liveVoyageMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Galaxy 7's voyage `answers` answers in, at a command prompt: it begins in a quadrant without
+// Klingons, where scans and reports never end its mission, so it grows as long as asked.
+quirdal::Voyage quietVoyage(int answers) {
+    quirdal::Voyage voyage(7);
+    for (const char* answer : {"k", "n", "a"})
+        voyage.answer(answer);
+    for (int i = 3; i < answers; ++i)
+        voyage.answer(i % 2 ? "S" : "D");
+    return voyage;
+}
+
+// What a copy of a long voyage holds beside it: 1,000 copies of a voyage 100,000 answers into its
+// mission (its inputs half a megabyte), each at the command prompt and each a step further, the
+// growth of the resident set divided among them, against the voyage's own state: the copies
+// share its inputs, and hold their game, screen, stack and a tail of at most a chunk each.
+void copyMemory(benchmark::State& state) {
+    constexpr int count = 1000;
+    double perCopy = 0, inputs = 0;
+    for (auto _ : state) {
+        const quirdal::Voyage voyage = quietVoyage(100'000);
+        inputs = static_cast<double>(voyage.state().size());
+        std::vector<quirdal::Voyage> copies;
+        copies.reserve(count);
+        copies.push_back(voyage);
+        copies.back().answer("D");
+        const long before = residentBytes();
+        for (int i = 1; i <= count; ++i) {
+            copies.push_back(voyage);
+            copies.back().answer("D");
+        }
+        perCopy = static_cast<double>(residentBytes() - before) / count;
+    }
+    state.counters["bytes_per_copy"] = perCopy;
+    state.counters["ratio_to_the_voyages_state"] = perCopy / inputs;
+}
+BENCHMARK(copyMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -7,8 +7,9 @@
   - VectorEnv(64) on 8 threads against 8 processes each stepping one Env (goal 0.8 x), and on
     one thread, and VectorEnv(512) on 8; its CPU a voyage-step against one Env's (goal 1.3 x
     at most); VectorEnv(1) against one Env (goal 0.9 x); send/recv two halves at a time;
-  - reset(seed=8_000_000) (goal 50 us), unpickling an Env and cloning it at a command prompt
-    at 10 to 1,000,000 answers (goals 50 us and 10 us at any length);
+  - reset(seed=8_000_000) (goal 50 us), unpickling an Env (beside unpickling bytes as long as
+    its state alone) and cloning it at a command prompt at 10 to 1,000,000 answers (goals 50 us
+    and 10 us at any length), and a clone's first steps against a step;
   - the memory of a live voyage, an Env standing at a command prompt (goal 64 kB).
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_figures.py [build/bench/quirdal_bench]
@@ -217,12 +218,22 @@ def main():
             voyage.step("S" if i % 2 else "D")
         state = pickle.dumps(voyage)
         unpickle = microseconds(lambda: pickle.loads(state))
+        # The floor: a pickle of bytes as long as the state's, which unpickling makes again.
+        alone = pickle.dumps(bytes(len(state)))
+        floor = microseconds(lambda: pickle.loads(alone))
         clone = microseconds(voyage.clone)
         copy = voyage.clone()
         step = microseconds(lambda: copy.step("D"))  # the damage report, back at the prompt
-        print(f"at {answers:>9,} answers:    unpickle {unpickle:8.1f} us (goal 50), clone "
-              f"{clone:6.1f} us (goal 10) = {clone / step:.1f} x a step; state "
-              f"{len(state):,} bytes")
+
+        def clone_and_step():
+            fresh = voyage.clone()
+            for _ in range(4):
+                fresh.step("D")
+        first_steps = (microseconds(clone_and_step) - clone) / 4
+        print(f"at {answers:>9,} answers:    unpickle {unpickle:8.1f} us (goal 50; the state's "
+              f"bytes alone {floor:.1f} us), clone {clone:6.1f} us (goal 10) = "
+              f"{clone / step:.1f} x a step, its first steps {first_steps / step:.2f} x a "
+              f"step; state {len(state):,} bytes")
     print(f"memory, live voyage:      {memory_per_voyage(4000) / 1024:10.1f} kB (goal 64)")
 
 

@@ -138,14 +138,14 @@ std::string Voyage::state() const {
     bytes += r.beginning().dataDirectory;
     bytes += static_cast<char>(r.inputEnds());
     appendCount(bytes, r.inputs().size());
-    bytes += r.inputs().bytes();
+    const std::size_t inputsAt = bytes.size();
+    r.inputs().appendTo(bytes);
     if (const auto& snapshot = r.snapshot()) {
         std::string kept;
         appendSnapshotBytes(kept, *snapshot);
-        appendCount(
-            kept,
-            inputsCheck(r.beginning().titlePolls,
-                        std::string_view(r.inputs().bytes()).substr(0, snapshot->inputBytes)));
+        appendCount(kept,
+                    inputsCheck(r.beginning().titlePolls,
+                                std::string_view(bytes).substr(inputsAt, snapshot->inputBytes)));
         bytes += '\1';
         appendCount(bytes, kept.size());
         bytes += kept;
@@ -159,7 +159,7 @@ std::string Voyage::state() const {
     return bytes;
 }
 
-Voyage Voyage::fromState(std::string_view bytes) {
+Voyage Voyage::fromState(std::string_view bytes, std::shared_ptr<const void> keeper) {
     const bool withSnapshot = bytes.substr(0, stateMark.size()) == stateMark;
     if (!withSnapshot && bytes.substr(0, replayedStateMark.size()) != replayedStateMark)
         throw std::invalid_argument("not the state of a voyage");
@@ -200,7 +200,7 @@ Voyage Voyage::fromState(std::string_view bytes) {
         const std::uint64_t check = readCount(bytes, at);
         if (at != bytes.size()) throw VoyageBytesError("the voyage's state goes on past its end");
         auto run = std::make_unique<Run>(std::move(beginning), std::move(snapshot), inputs,
-                                         inputEnds[0] != 0);
+                                         inputEnds[0] != 0, std::move(keeper));
         const auto stands = run->waiting();
         if ((stands ? static_cast<unsigned char>(*stands) : noQuestion) != waiting ||
             standing(*run) != check)
@@ -224,7 +224,8 @@ std::string Voyage::journal() const {
     const std::time_t started = r.beginning().started;
     std::string text = journalHeader(QUIRDAL_VERSION, started) + processLine(::getpid(), started);
     JournalLines lines(text);
-    CompactEvents inputs(r.inputs().bytes());
+    const std::string bytes = r.inputs().bytes();
+    CompactEvents inputs(bytes);
     try {
         recordAgain(inputs, lines, {r.beginning().dataDirectory, {}});
     } catch (const JournalError& error) {
@@ -252,15 +253,36 @@ std::string Voyage::prompt() const {
         screen.rowText(screen.row()).substr(0, static_cast<std::size_t>(screen.col() - 1)));
 }
 
+void Voyage::promptBytes(std::string& cp437) const {
+    question();
+    const Screen& screen = run().game().io.screen();
+    cp437.resize(static_cast<std::size_t>(screen.col() - 1));
+    for (int col = 1; col < screen.col(); ++col)
+        cp437[static_cast<std::size_t>(col - 1)] =
+            static_cast<char>(screen.at(screen.row(), col).ch);
+}
+
 void Voyage::screen(std::uint8_t* characters, std::uint8_t* colours) const {
     static_assert(sizeof(Cell) == 3 && offsetof(Cell, fg) == 1 && offsetof(Cell, bg) == 2,
                   "a cell is its character's byte and its colours' two");
     const Screen& screen = run().game().io.screen();
-    // A row's cells lie together, whichever row of the store it is.
-    for (int row = 0; row < voyageScreenRows; ++row)
-        splitCells(reinterpret_cast<const unsigned char*>(&screen.at(row + 1, 1)),
+    // A row's cells lie together, and rows that follow one another in the store are split
+    // together (the text area is a ring, so rows lie in at most a few such runs).
+    for (int row = 0; row < voyageScreenRows;) {
+        const Cell* first = &screen.at(row + 1, 1);
+        int rows = 1;
+        const auto next = [&] {
+            return reinterpret_cast<std::uintptr_t>(&screen.at(row + rows + 1, 1));
+        };
+        while (row + rows < voyageScreenRows &&
+               next() ==
+                   reinterpret_cast<std::uintptr_t>(first) + rows * sizeof(Cell) * voyageScreenCols)
+            ++rows;
+        splitCells(reinterpret_cast<const unsigned char*>(first),
                    characters + row * voyageScreenCols, colours + row * voyageScreenCols,
-                   voyageScreenCols);
+                   static_cast<std::size_t>(rows) * voyageScreenCols);
+        row += rows;
+    }
 }
 
 std::string Voyage::screenText() const {

@@ -52,8 +52,10 @@ class Voyage {
     static Voyage fromJournal(std::string_view journalText, std::string dataDirectory = {},
                               const std::function<void()>& checkIn = {});
     // The voyage state() described, in this process or another; std::invalid_argument when
-    // the bytes are no voyage state, or do not replay to where it stood.
-    static Voyage fromState(std::string_view bytes);
+    // the bytes are no voyage state, or do not replay to where it stood. The inputs the bytes
+    // hold are copied, unless a keeper of the bytes is given: then the voyage and its copies
+    // read them where they lie, keeping `keeper` as long as they do.
+    static Voyage fromState(std::string_view bytes, std::shared_ptr<const void> keeper = {});
 
     Voyage(const Voyage& other);
     Voyage& operator=(const Voyage& other);
@@ -70,6 +72,9 @@ class Voyage {
     QuestionKind question() const;
     std::string_view questionName() const { return quirdal::questionName(question()); }
     std::string prompt() const;
+    // The prompt as the screen holds it, code page 437 bytes, written over `cp437` (whose
+    // room is kept: a caller that compares prompts makes nothing).
+    void promptBytes(std::string& cp437) const;
 
     // The screen as the game drew it: code page 437 bytes, and colours as fg | bg << 4, row by
     // row from the top, voyageScreenCells of each. The cursor counts rows and columns from 0.

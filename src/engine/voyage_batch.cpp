@@ -66,12 +66,18 @@ void pause() {
 // there. So each thread steps its own share of the voyages round after round, and takes from
 // another's only when that one is this late: a thread put aside by the machine (other
 // programs take the processors) delays a round by this much at most.
-constexpr std::chrono::microseconds lateShare{300};
+constexpr std::chrono::microseconds lateShare{100};
 
 // A thread woken starts some tens of microseconds late (20 to 60 here, far more on a busy
 // machine), and 64 voyages are a round's work of about that: unless told otherwise, a batch has
 // a thread of its own for every 64 voyages, the caller's among them, 8 at most.
 constexpr std::size_t voyagesPerThread = 64;
+
+// A thread out of work watches for the next round this long before it sleeps: the caller's
+// turn between two rounds (its agent's answers, the results given to its language) is some
+// tens of microseconds, less than a woken thread takes to start. A thread whose last wait was
+// longer than this sleeps at once: a slow caller costs no processor time.
+constexpr std::chrono::microseconds watchForRound{100};
 
 // A count that threads wait on to change, asleep in the kernel: no spinning, no yielding.
 class Doorbell {
@@ -82,6 +88,16 @@ class Doorbell {
         rung_.fetch_add(1, std::memory_order_seq_cst);
         if (sleepers > 0 && waiting_.load(std::memory_order_seq_cst) > 0)
             futex(FUTEX_WAKE_PRIVATE, static_cast<std::uint32_t>(sleepers));
+    }
+    // Whether the bell rings since `ticket` within `most`, watched without sleeping.
+    bool ringsWithin(std::uint32_t ticket, std::chrono::microseconds most) const {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (rung_.load(std::memory_order_acquire) == ticket) {
+            for (int i = 0; i < 32; ++i)
+                pause();
+            if (std::chrono::steady_clock::now() > until) return false;
+        }
+        return true;
     }
     // Returns once the bell has rung since `ticket` (at once when it has already), or once
     // `most` has passed when given.
@@ -213,6 +229,14 @@ struct alignas(64) BatchVoyage {
     bool sent = false;
     std::exception_ptr failure;
     std::unique_ptr<StagedRow> staged;
+    // Its prompt as the screen holds it, and each kind of question's as the screen held it and
+    // as text, made again only when the bytes change: a voyage asks each kind with much the
+    // same prompt.
+    struct PromptShown {
+        std::string cp437, text;
+    };
+    std::string promptBytes;
+    std::vector<PromptShown> prompts;
 };
 
 struct VoyageBatch::Threads {
@@ -230,7 +254,12 @@ struct VoyageBatch::Threads {
     // A voyage sent that no thread has taken yet: one of `thread`'s own, or another's once
     // that one is late.
     std::optional<std::size_t> claim(std::size_t thread);
-    bool othersLate() const { return std::chrono::steady_clock::now() - dispatched > lateShare; }
+    bool othersLate() const { return now() - dispatchedAt() > lateShare; }
+    static std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+    std::chrono::steady_clock::time_point dispatchedAt() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(dispatched.load(std::memory_order_acquire)));
+    }
     void work(std::size_t voyage);
     // Tells the receiver these voyages stand still again.
     void publish(std::span<const std::size_t> voyages);
@@ -273,7 +302,8 @@ struct VoyageBatch::Threads {
     std::vector<std::uint64_t> ends;
     std::vector<std::size_t> came;
     std::atomic<bool> closing{false};
-    std::chrono::steady_clock::time_point dispatched;
+    // When voyages were last sent, as the steady clock counts (read by every thread).
+    std::atomic<std::chrono::steady_clock::rep> dispatched{0};
     std::vector<std::thread> workers;
     std::vector<int> processors;
 };
@@ -328,6 +358,7 @@ void VoyageBatch::Threads::serve(unsigned thread) {
     pinTo(thread);
     std::vector<std::size_t> finished;
     finished.reserve(slots.size());
+    bool watching = true;
     for (;;) {
         const std::uint32_t ticket = workBell.ticket();
         if (closing.load()) return;
@@ -343,7 +374,12 @@ void VoyageBatch::Threads::serve(unsigned thread) {
             finished.clear();
             continue;
         }
+        const auto ranOut = now();
+        if (watching && workBell.ringsWithin(ticket, watchForRound)) continue;
         workBell.wait(ticket);
+        // Watched again once the caller came back within the time watched (however long
+        // the thread took to wake).
+        watching = dispatchedAt() - ranOut < watchForRound;
     }
 }
 
@@ -371,7 +407,7 @@ void VoyageBatch::Threads::dispatch(std::span<const std::size_t> voyages, bool c
         shares[t].published.store(ends[t], std::memory_order_release);
         if (t != 0 || !callerSteps) ++wake;
     }
-    dispatched = std::chrono::steady_clock::now();
+    dispatched.store(now().time_since_epoch().count(), std::memory_order_release);
     workBell.ring(wake);
 }
 
@@ -460,7 +496,19 @@ void VoyageBatch::Threads::putRow(const BatchRows& rows, std::size_t row, BatchV
     const bool asks = !voyage.ended();
     putCell(rows.questions, row,
             asks ? static_cast<std::uint8_t>(voyage.question()) : noQuestionAsked);
-    if (rows.prompts) rows.prompts[row] = asks ? voyage.prompt() : std::string();
+    if (rows.prompts && asks) {
+        voyage.promptBytes(slot.promptBytes);
+        const auto kind = static_cast<std::size_t>(voyage.question());
+        if (kind >= slot.prompts.size()) slot.prompts.resize(kind + 1);
+        auto& shown = slot.prompts[kind];
+        if (slot.promptBytes != shown.cp437 || shown.text.empty()) {
+            shown.text = voyage.prompt();
+            shown.cp437 = slot.promptBytes;
+        }
+        rows.prompts[row] = shown.text;
+    } else if (rows.prompts) {
+        rows.prompts[row].clear();
+    }
     if (rows.texts) rows.texts[row] = voyage.text();
     if (rows.tones) rows.tones[row] = voyage.tones();
     putStatus(rows.status, row, slot.status);
@@ -483,7 +531,7 @@ std::optional<std::size_t> VoyageBatch::Threads::takeDone() {
 // The voyages still out are being stepped by threads awake now, a step a few microseconds
 // long: the caller watches for them a moment before it sleeps, as waking it would take longer.
 bool VoyageBatch::Threads::doneSoon(std::uint32_t ticket) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    const auto until = now() + watchForRound;
     while (doneBell.ticket() == ticket &&
            doneWritten.load(std::memory_order_acquire) == doneTaken) {
         for (int i = 0; i < 32; ++i)

@@ -1,5 +1,6 @@
 #include "engine/voyage_run.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -43,7 +44,7 @@ Voyage::Run::Run(VoyageBeginning beginning, const Journal& journal, std::functio
 }
 
 Voyage::Run::Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snapshot,
-                 std::string_view inputs, bool inputEnds)
+                 std::string_view inputs, bool inputEnds, std::shared_ptr<const void> keeper)
     : beginning_(std::move(beginning)),
       recorder_(inputs_),
       console_(output_, *this),
@@ -55,7 +56,9 @@ Voyage::Run::Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snap
         startFromTheTitle(inputs);
         return;
     }
-    CompactEvents since(inputs.substr(takeUp(snapshot, inputs)));
+    takeUp(snapshot);
+    inputs_.assign(inputs.substr(0, snapshot->inputBytes), std::move(keeper));
+    CompactEvents since(inputs.substr(snapshot->inputBytes));
     replay(since);
 }
 
@@ -70,8 +73,7 @@ void Voyage::Run::startFromTheTitle(std::string_view inputs) {
     replay(events);
 }
 
-std::size_t Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept,
-                                std::string_view inputs) {
+void Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept) {
     const VoyageSnapshot& snapshot = *kept;
     static_cast<GameState&>(game_) = snapshot.state;
     console_.takeUp(snapshot.screen, snapshot.random);
@@ -79,11 +81,7 @@ std::size_t Voyage::Run::takeUp(const std::shared_ptr<VoyageSnapshot>& kept,
     from_ = Continuation::CommandPrompt;
     inputsGiven_ = snapshot.inputs;
     inputsAtTitle_ = snapshot.inputsAtTitle;
-    // The inputs up to the snapshot are the voyage's as they are; those since are given again
-    // and recorded again, as the voyage took them.
-    inputs_.assign(inputs.substr(0, snapshot.inputBytes));
     snapshot_ = kept;
-    return snapshot.inputBytes;
 }
 
 Voyage::Run::Run(const Run& other)
@@ -94,12 +92,16 @@ Voyage::Run::Run(const Run& other)
       inputEnds_(other.inputEnds_),
       fiber_(&Run::play, this) {
     game_.dataDirectory = beginning_.dataDirectory;
-    const std::string_view bytes = other.inputs_.bytes();
+    // The inputs up to the snapshot are the voyage's as they are, shared; those since are
+    // given again and recorded again, as the voyage took them.
+    std::string gathered;
     if (other.snapshot_) {
-        CompactEvents since(bytes.substr(takeUp(other.snapshot_, bytes)));
+        takeUp(other.snapshot_);
+        inputs_.takeUp(other.inputs_, other.snapshot_->inputBytes);
+        CompactEvents since(other.inputs_.from(other.snapshot_->inputBytes, gathered));
         replay(since);
     } else {
-        startFromTheTitle(bytes);
+        startFromTheTitle(other.inputs_.from(0, gathered));
     }
     if (inputsGiven_ != other.inputsGiven_ || ended() != other.ended() ||
         waiting_ != other.waiting_)
@@ -156,7 +158,11 @@ std::string Voyage::Run::given(std::string_view text) const {
     // A carriage return ends a line as a line end does (the program drops one before "\n").
     if (text.find_first_of("\r\n") != std::string_view::npos)
         throw std::invalid_argument("an answer is one line: it holds no line end");
-    std::string typed = removeControlCharacters(streamTextToCp437(text));
+    // Printable ASCII is itself in code page 437, with no control character to remove.
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c < 127; });
+    std::string typed =
+        plain ? std::string(text) : removeControlCharacters(streamTextToCp437(text));
     if (typed.size() > longestKeptAnswer)
         throw std::invalid_argument("an answer of more than " + std::to_string(longestKeptAnswer) +
                                     " characters is more than any line the game reads");

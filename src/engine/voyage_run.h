@@ -112,9 +112,10 @@ struct Voyage::Run final : private InputDevice, private VoyageObserver {
     // events of the journal; what it throws ends the replay.
     Run(VoyageBeginning beginning, const Journal& journal, std::function<void()> checkIn = {});
     // A voyage kept as bytes: from its snapshot (none: from its beginning), replaying the
-    // compact journal's inputs since.
+    // compact journal's inputs since. Those before are copied, or with a keeper of the bytes,
+    // read where they lie.
     Run(VoyageBeginning beginning, std::shared_ptr<VoyageSnapshot> snapshot,
-        std::string_view inputs, bool inputEnds);
+        std::string_view inputs, bool inputEnds, std::shared_ptr<const void> keeper = {});
     // A copy of `other` where it stands: from its last snapshot, or else from the beginning,
     // replaying its inputs since.
     explicit Run(const Run& other);
@@ -160,9 +161,8 @@ struct Voyage::Run final : private InputDevice, private VoyageObserver {
 
     // The replay, while it still has events; nullptr once they are used up.
     JournalReplay* replaying();
-    // Stands where the snapshot stood, its inputs up to there taken from `inputs`, and
-    // returns where the inputs to replay begin.
-    std::size_t takeUp(const std::shared_ptr<VoyageSnapshot>& snapshot, std::string_view inputs);
+    // Stands where the snapshot stood (its inputs up to there are the caller's to take).
+    void takeUp(const std::shared_ptr<VoyageSnapshot>& snapshot);
     // The voyage from its title, the compact journal `inputs` replayed.
     void startFromTheTitle(std::string_view inputs);
     void askCaller(LineEditorHost& host, const Question& question);

@@ -192,33 +192,65 @@ NoOutput& noOutput() {
 
 }  // namespace
 
-std::uint64_t inputsCheck(long titlePolls, std::string_view inputs) {
-    constexpr std::uint64_t prime = 0x100000001b3ull;
-    std::uint64_t lanes[4] = {0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(titlePolls),
-                              0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+namespace {
+
+// Eight lanes of eight bytes, as wide as the processor's vectors go: each lane adds the
+// product of its word's halves (its word mixed with a key first) and its neighbour's word as
+// it is, so that any one word changed changes a lane by that change at least, and words
+// moved about change the products. Read a cache line at a time, it goes as fast as memory
+// gives the bytes. Built for AVX-512 and AVX2 beside the plain build, the one the processor
+// runs chosen as the program loads (a sanitizer's build keeps the plain one).
+using Lanes = std::uint64_t __attribute__((vector_size(64)));
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIRDAL_PLAIN_CHECK 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(QUIRDAL_PLAIN_CHECK)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+std::uint64_t
+bytesCheck(std::uint64_t seed, std::string_view bytes) {
+    constexpr std::uint64_t prime = 0x9e3779b185ebca87ull;
+    constexpr std::uint64_t half = 0xffffffffull;
+    constexpr Lanes keyA = {0xbe4ba423396cfeb8ull, 0x1cad21f72c81017cull, 0xdb979083e96dd4deull,
+                            0x1f67b3b7a4a44072ull, 0x78e5c0cc4ee679cbull, 0x2172ffcc7dd05a82ull,
+                            0x8e2443f7744608b8ull, 0x4c263a81e69035e0ull};
+    constexpr Lanes keyB = {0xcb00c391bb52283cull, 0xa32e531b8b65d088ull, 0x4ef90da297486471ull,
+                            0xd8acdea946ef1938ull, 0x3f349ce33f76faa8ull, 0x1d4f0bc7c7bbdcf9ull,
+                            0x3159b4cd4be0518aull, 0x647378d9c97e9fc8ull};
+    constexpr Lanes low = {half, half, half, half, half, half, half, half};
+    Lanes a = keyA ^ seed, b = keyB * prime;
+    const char* data = bytes.data();
     std::size_t at = 0;
-    for (; at + 32 <= inputs.size(); at += 32) {
-        for (int lane = 0; lane < 4; ++lane) {
-            std::uint64_t word;
-            std::memcpy(&word, inputs.data() + at + 8 * lane, sizeof word);
-            lanes[lane] = (lanes[lane] ^ word) * prime;
-        }
+    for (; at + 2 * sizeof(Lanes) <= bytes.size(); at += 2 * sizeof(Lanes)) {
+        Lanes x, y;
+        std::memcpy(&x, data + at, sizeof x);
+        std::memcpy(&y, data + at + sizeof x, sizeof y);
+        const Lanes mixedX = x ^ keyA, mixedY = y ^ keyB;
+        a += (mixedX & low) * (mixedX >> 32) + y;
+        b += (mixedY & low) * (mixedY >> 32) + x;
     }
-    std::uint64_t hash = inputs.size();
-    for (const std::uint64_t lane : lanes)
-        hash = (hash ^ lane ^ (lane >> 29)) * prime;
-    for (; at < inputs.size(); ++at)
-        hash = (hash ^ static_cast<unsigned char>(inputs[at])) * prime;
-    return hash;
+    std::uint64_t hash = (bytes.size() ^ seed) * prime;
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+        hash = (hash ^ a[lane] ^ (a[lane] >> 31)) * prime;
+        hash = (hash ^ b[lane] ^ (b[lane] >> 29)) * prime;
+    }
+    for (; at < bytes.size(); ++at)
+        hash = (hash ^ static_cast<unsigned char>(data[at])) * prime;
+    return hash ^ (hash >> 32);
 }
 
-std::uint32_t snapshotCheck(std::string_view bytes) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
+}  // namespace
+
+std::uint64_t inputsCheck(long titlePolls, std::string_view inputs) {
+    return bytesCheck(static_cast<std::uint64_t>(titlePolls), inputs);
+}
+
+std::uint64_t snapshotCheck(std::string_view bytes) {
+    return bytesCheck(0x5eed, bytes);
 }
 
 void appendGameStateBytes(std::string& out, const GameState& state) {

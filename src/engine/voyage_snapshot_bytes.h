@@ -29,13 +29,13 @@ std::shared_ptr<VoyageSnapshot> readSnapshotBytes(std::string_view bytes, std::s
 void appendGameStateBytes(std::string& out, const GameState& state);
 void readGameStateBytes(std::string_view bytes, std::size_t& at, GameState& state);
 
-// A check of the snapshot's bytes (FNV-1a): a state whose snapshot was changed is refused,
-// whatever its screen and generator say.
-std::uint32_t snapshotCheck(std::string_view bytes);
+// A check of the snapshot's bytes: a state whose snapshot was changed is refused, whatever
+// its screen and generator say.
+std::uint64_t snapshotCheck(std::string_view bytes);
 
 // A check of how the voyage came to its snapshot: its title's polls and its inputs up to
 // there, which a voyage taken up from the snapshot does not replay but its journal does. Read
-// in lanes of eight bytes, a few gigabytes a second: a state's inputs are no longer read
+// in vectors of 64 bytes at the speed memory gives them: a state's inputs are read no slower
 // than they are copied.
 std::uint64_t inputsCheck(long titlePolls, std::string_view inputs);
 

@@ -1,6 +1,8 @@
 #include "journal/compact_journal.h"
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "console/input_rules.h"
 
@@ -36,23 +38,119 @@ std::uint64_t readCount(std::string_view bytes, std::size_t& at) {
     refuse("a number longer than any the voyage writes");
 }
 
+// A chunk holds the one before it, and so on to the first: each is let go in a loop here,
+// never by a chain of destructors as deep as the voyage is long.
+struct CompactJournal::Chunk {
+    // Its own copy of `bytes`, or, with a keeper, the bytes where they lie while it keeps them.
+    Chunk(std::shared_ptr<const Chunk> earlier, std::size_t start, std::string_view bytes,
+          std::shared_ptr<const void> keeper = {})
+        : before(std::move(earlier)),
+          start(start),
+          own(keeper ? std::string() : std::string(bytes)),
+          keeper(std::move(keeper)),
+          bytes(this->keeper ? bytes : std::string_view(own)) {}
+    ~Chunk() {
+        std::shared_ptr<const Chunk> next = std::move(before);
+        while (next && next.use_count() == 1) {
+            std::shared_ptr<const Chunk> earlier = std::move(next->before);
+            next = std::move(earlier);
+        }
+    }
+    std::size_t end() const { return start + bytes.size(); }
+
+    mutable std::shared_ptr<const Chunk> before;
+    const std::size_t start;
+    const std::string own;
+    const std::shared_ptr<const void> keeper;
+    const std::string_view bytes;
+};
+
+CompactJournal::~CompactJournal() = default;
+
 void CompactJournal::record(const JournalEvent& event) {
     switch (event.kind) {
         case JournalEvent::Kind::Key:
-            bytes_ += keyMark;
-            appendCount(bytes_, static_cast<std::uint64_t>(event.polls));
-            appendCount(bytes_, static_cast<std::uint64_t>(event.time));
+            tail_ += keyMark;
+            appendCount(tail_, static_cast<std::uint64_t>(event.polls));
+            appendCount(tail_, static_cast<std::uint64_t>(event.time));
             break;
         case JournalEvent::Kind::Answer:
-            bytes_ += answerMark;
-            bytes_ += static_cast<char>(event.question.value_or(QuestionKind::TitleKey));
-            appendCount(bytes_, event.text.size());
-            bytes_ += event.text;
-            appendCount(bytes_, event.reach - event.text.size());
+            tail_ += answerMark;
+            tail_ += static_cast<char>(event.question.value_or(QuestionKind::TitleKey));
+            appendCount(tail_, event.text.size());
+            tail_ += event.text;
+            appendCount(tail_, event.reach - event.text.size());
             break;
         case JournalEvent::Kind::Outcome:
             break;
     }
+    if (tail_.size() >= chunkBytes) seal();
+}
+
+// The tail's bytes become a chunk of their own size; the tail keeps its room for the next.
+void CompactJournal::seal() {
+    last_ = std::make_shared<const Chunk>(std::move(last_), sealed_, tail_);
+    sealed_ += tail_.size();
+    tail_.clear();
+}
+
+void CompactJournal::appendTo(std::string& out) const {
+    std::vector<const Chunk*> chunks;
+    for (const Chunk* chunk = last_.get(); chunk; chunk = chunk->before.get())
+        chunks.push_back(chunk);
+    out.reserve(out.size() + size());
+    for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+        out += (*chunk)->bytes;
+    out += tail_;
+}
+
+std::string CompactJournal::bytes() const {
+    std::string all;
+    appendTo(all);
+    return all;
+}
+
+std::string_view CompactJournal::from(std::size_t from, std::string& room) const {
+    if (from >= sealed_)
+        return std::string_view(tail_).substr(std::min(from - sealed_, tail_.size()));
+    std::vector<const Chunk*> chunks;
+    for (const Chunk* chunk = last_.get(); chunk && chunk->end() > from;
+         chunk = chunk->before.get())
+        chunks.push_back(chunk);
+    room.clear();
+    for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+        room.append((*chunk)->bytes, from > (*chunk)->start ? from - (*chunk)->start : 0);
+    room += tail_;
+    return room;
+}
+
+void CompactJournal::takeUp(const CompactJournal& other, std::size_t length) {
+    length = std::min(length, other.size());
+    if (length >= other.sealed_) {
+        last_ = other.last_;
+        sealed_ = other.sealed_;
+        tail_.assign(other.tail_, 0, length - sealed_);
+        return;
+    }
+    // The last chunk that ends by `length`, and the bytes of the one after it up to there.
+    const std::shared_ptr<const Chunk>* kept = &other.last_;
+    const Chunk* after = nullptr;
+    while (*kept && (*kept)->end() > length) {
+        after = kept->get();
+        kept = &(*kept)->before;
+    }
+    const std::shared_ptr<const Chunk> shared = *kept;
+    std::string part(after->bytes.substr(0, length - after->start));
+    last_ = shared;
+    sealed_ = after->start;
+    tail_ = std::move(part);
+}
+
+void CompactJournal::assign(std::string_view bytes, std::shared_ptr<const void> keeper) {
+    last_ = bytes.empty() ? nullptr
+                          : std::make_shared<const Chunk>(nullptr, 0, bytes, std::move(keeper));
+    sealed_ = bytes.size();
+    tail_.clear();
 }
 
 void CompactJournal::giveUp(const std::string& why) {

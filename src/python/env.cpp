@@ -39,8 +39,6 @@ Env::Env(const Env& other)
       steps_(other.steps_),
       over_(other.over_),
       status_(other.status_),
-      promptShown_(other.promptShown_),
-      prompt_(other.prompt_),
       npSeed_(other.npSeed_) {
     // The generator's state is taken now (a copy of the generator itself would cost more
     // than the voyage's), and a generator of its own made from it when first used.
@@ -105,6 +103,11 @@ Env::Shown& Env::nextTurn() {
 
 namespace {
 
+// d[key] = value, as the dict's own call: an error Python sets is raised.
+void putItem(PyObject* d, const py::str& key, const py::handle& value) {
+    if (!value || PyDict_SetItem(d, key.ptr(), value.ptr()) != 0) throw py::error_already_set();
+}
+
 // A value of a dict that Python holds nowhere else, borrowed.
 PyObject* heldHereOnly(const py::dict& d, const py::str& key) {
     PyObject* value = PyDict_GetItemWithError(d.ptr(), key.ptr());
@@ -148,29 +151,37 @@ py::dict Env::info(Shown& shown, bool withOutcome) {
     PyObject* status = nullptr;
     if (shown.info && shown.info.ref_count() == 1) status = heldHereOnly(shown.info, n.status);
     py::dict d = status ? shown.info : py::dict();
+    PyObject* to = d.ptr();
     if (voyage.ended()) {
-        d[n.question] = py::none();
-        d[n.prompt] = py::str();
+        putItem(to, n.question, py::none());
+        putItem(to, n.prompt, py::str());
     } else {
-        d[n.question] = questionObject(voyage.question());
-        std::string prompt = voyage.prompt();
-        if (!prompt_ || prompt != promptShown_) {
-            prompt_ = py::str(prompt);
-            promptShown_ = std::move(prompt);
+        const QuestionKind question = voyage.question();
+        putItem(to, n.question, questionObject(question));
+        voyage.promptBytes(promptNow_);
+        const auto kind = static_cast<std::size_t>(question);
+        if (kind >= prompts_.size()) prompts_.resize(kind + 1);
+        PromptShown& shownFor = prompts_[kind];
+        if (!shownFor.text || promptNow_ != shownFor.cp437) {
+            shownFor.text = py::str(voyage.prompt());
+            shownFor.cp437 = promptNow_;
         }
-        d[n.prompt] = prompt_;
+        putItem(to, n.prompt, shownFor.text);
     }
     const std::string& text = voyage.text();
-    d[n.text] = py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-    d[n.tones] = tonesList(voyage.tones());
+    putItem(to, n.text,
+            py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+                text.data(), static_cast<Py_ssize_t>(text.size()), "replace")));
+    const std::vector<VoyageTone>& tones = voyage.tones();
+    putItem(to, n.tones,
+            tones.empty() ? py::reinterpret_steal<py::object>(PyList_New(0)) : tonesList(tones));
     if (status) {
         // Only the figures that changed since this dict was last given.
         auto figures = py::reinterpret_borrow<py::dict>(status);
         std::size_t k = 0;
         forEachStatusFigure([&](std::string_view, auto member) {
             if (!(shown.figures.*member == status_.*member))
-                figures[n.figures[k]] = figureObject(status_.*member);
+                putItem(figures.ptr(), n.figures[k], figureObject(status_.*member));
             ++k;
         });
     } else {
@@ -230,13 +241,25 @@ py::tuple Env::step(py::handle answer) {
                              : static_cast<float>(status_.klingonsDestroyed - before);
     Shown& shown = nextTurn();
     py::dict observation = observe(shown);
-    return py::make_tuple(std::move(observation), py::float_(reward), py::bool_(terminated),
-                          py::bool_(truncated), info(shown, true));
+    py::dict information = info(shown, true);
+    PyObject* result = PyTuple_New(5);
+    if (!result) throw py::error_already_set();
+    PyObject* rewarded = PyFloat_FromDouble(reward);
+    if (!rewarded) {
+        Py_DECREF(result);
+        throw py::error_already_set();
+    }
+    PyTuple_SET_ITEM(result, 0, observation.release().ptr());
+    PyTuple_SET_ITEM(result, 1, rewarded);
+    PyTuple_SET_ITEM(result, 2, py::bool_(terminated).release().ptr());
+    PyTuple_SET_ITEM(result, 3, py::bool_(truncated).release().ptr());
+    PyTuple_SET_ITEM(result, 4, information.release().ptr());
+    return py::reinterpret_steal<py::tuple>(result);
 }
 
-Env Env::clone() const {
+std::unique_ptr<Env> Env::clone() const {
     InUse use(busy_, "the environment");
-    return *this;
+    return std::make_unique<Env>(*this);
 }
 
 py::str Env::render() const {
@@ -258,18 +281,19 @@ void Env::saveJournal(const std::filesystem::path& path) const {
     writeJournalFile(path, journal);
 }
 
-Env Env::fromJournal(const std::filesystem::path& path, std::optional<long> maxSteps,
-                     std::optional<std::string> dataDirectory) {
-    Env env(maxSteps, std::move(dataDirectory), py::none());
+std::unique_ptr<Env> Env::fromJournal(const std::filesystem::path& path,
+                                      std::optional<long> maxSteps,
+                                      std::optional<std::string> dataDirectory) {
+    auto env = std::make_unique<Env>(maxSteps, std::move(dataDirectory), py::none());
     const std::string text = readJournalFile(path);
     withoutGil([&](const std::function<void()>& checkIn) {
-        env.voyage_.emplace(Voyage::fromJournal(text, env.dataDirectory_, checkIn));
-        env.status_ = env.voyage_->status();
+        env->voyage_.emplace(Voyage::fromJournal(text, env->dataDirectory_, checkIn));
+        env->status_ = env->voyage_->status();
     });
-    const Voyage& voyage = *env.voyage_;
-    env.seed_ = voyage.titlePolls();
-    env.steps_ = static_cast<long>(voyage.inputsSinceTitle());
-    env.over_ = voyage.ended() || (maxSteps && env.steps_ >= *maxSteps);
+    const Voyage& voyage = *env->voyage_;
+    env->seed_ = voyage.titlePolls();
+    env->steps_ = static_cast<long>(voyage.inputsSinceTitle());
+    env->over_ = voyage.ended() || (maxSteps && env->steps_ >= *maxSteps);
     return env;
 }
 
@@ -289,23 +313,26 @@ py::tuple Env::getState() const {
                           npSeed_, generator);
 }
 
-Env Env::setState(const py::tuple& t) {
+std::unique_ptr<Env> Env::setState(const py::tuple& t) {
     if (t.size() != 9) throw py::value_error("not the state of a quirdal.Env");
-    Env env(t[1].cast<std::optional<long>>(), t[2].cast<std::string>(), t[6]);
+    auto env =
+        std::make_unique<Env>(t[1].cast<std::optional<long>>(), t[2].cast<std::string>(), t[6]);
     if (!t[0].is_none()) {
         if (!PyBytes_Check(t[0].ptr())) throw py::type_error("not the state of a quirdal.Env");
-        // Read where the pickle holds them: the tuple keeps the bytes alive meanwhile.
+        // Read where the pickle holds them, never copied: the voyage keeps the bytes object
+        // for the inputs it holds.
         const std::string_view bytes(PyBytes_AS_STRING(t[0].ptr()),
                                      static_cast<std::size_t>(PyBytes_GET_SIZE(t[0].ptr())));
+        std::shared_ptr<const void> keeper = keptAlive(t[0]);
         py::gil_scoped_release free;
-        env.voyage_.emplace(Voyage::fromState(bytes));
-        env.status_ = env.voyage_->status();
+        env->voyage_.emplace(Voyage::fromState(bytes, std::move(keeper)));
+        env->status_ = env->voyage_->status();
     }
-    env.seed_ = t[3].cast<long>();
-    env.steps_ = t[4].cast<long>();
-    env.over_ = t[5].cast<bool>();
-    env.npSeed_ = t[7].cast<std::optional<long>>();
-    if (!t[8].is_none()) env.setNpRandom(t[8]);
+    env->seed_ = t[3].cast<long>();
+    env->steps_ = t[4].cast<long>();
+    env->over_ = t[5].cast<bool>();
+    env->npSeed_ = t[7].cast<std::optional<long>>();
+    if (!t[8].is_none()) env->setNpRandom(t[8]);
     return env;
 }
 

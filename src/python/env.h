@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/voyage.h"
 #include "python/python_values.h"
@@ -20,14 +22,17 @@ class Env {
 
     py::tuple reset(const py::object& seed, const py::object& options);
     py::tuple step(py::handle answer);
-    Env clone() const;
+    // Made on the heap and handed to Python whole: an Env returned by value would be copied
+    // again, its voyage with it.
+    std::unique_ptr<Env> clone() const;
     py::str render() const;
     void saveJournal(const std::filesystem::path& path) const;
-    static Env fromJournal(const std::filesystem::path& path, std::optional<long> maxSteps,
-                           std::optional<std::string> dataDirectory);
+    static std::unique_ptr<Env> fromJournal(const std::filesystem::path& path,
+                                            std::optional<long> maxSteps,
+                                            std::optional<std::string> dataDirectory);
 
     py::tuple getState() const;
-    static Env setState(const py::tuple& state);
+    static std::unique_ptr<Env> setState(const py::tuple& state);
 
     std::optional<long> maxSteps() const { return maxSteps_; }
     long steps() const { return steps_; }
@@ -62,9 +67,15 @@ class Env {
     bool over_ = false;
     // The status at the voyage's last question: the reward counts from its Klingons.
     VoyageStatus status_;
-    // The prompt's str, given again while the prompt stays the same.
-    std::string promptShown_;
-    py::object prompt_;
+    // The str of each kind of question's prompt, given again while the prompt (its code page
+    // 437 bytes) stays the same: a voyage asks each kind with much the same prompt. A copy
+    // makes its own as it goes.
+    struct PromptShown {
+        std::string cp437;
+        py::object text;
+    };
+    std::vector<PromptShown> prompts_;
+    std::string promptNow_;
     // The generator, made when first needed: from the state of the one a copy was made from,
     // or from npSeed_ (a reset with a seed only notes it).
     mutable py::object npRandom_;

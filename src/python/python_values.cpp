@@ -253,6 +253,24 @@ std::string dataDirectoryOf(const std::optional<std::string>& given) {
     return given ? *given : defaultDataDirectory();
 }
 
+PyObject* raiseCaught() {
+    if (py::detail::apply_exception_translators(
+            py::detail::get_local_internals().registered_exception_translators) ||
+        py::detail::apply_exception_translators(
+            py::detail::get_internals().registered_exception_translators))
+        return nullptr;
+    PyErr_SetString(PyExc_SystemError, "an error of the module was not told to Python");
+    return nullptr;
+}
+
+std::shared_ptr<const void> keptAlive(py::handle object) {
+    return std::shared_ptr<const void>(object.inc_ref().ptr(), [](const void* kept) {
+        if (!Py_IsInitialized()) return;
+        py::gil_scoped_acquire hold;
+        Py_DECREF(static_cast<PyObject*>(const_cast<void*>(kept)));
+    });
+}
+
 void withoutGil(const std::function<void(const std::function<void()>& checkIn)>& work) {
     const std::function<void()> checkIn = [] {
         py::gil_scoped_acquire hold;

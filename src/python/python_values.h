@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,15 @@ void writeJournalFile(const std::filesystem::path& path, const std::string& text
 // Where a voyage reads its instructions when no data directory is given: the package's own.
 std::string& defaultDataDirectory();
 std::string dataDirectoryOf(const std::optional<std::string>& given);
+
+// A Python object kept alive for the engine, which may let it go on any thread: the last
+// owner takes the GIL to let it go (after the interpreter has ended, it is left).
+std::shared_ptr<const void> keptAlive(py::handle object);
+
+// Sets the Python error for the C++ exception being handled, as pybind11 would for a function
+// it binds (its translators, the module's first), and returns nullptr: for the methods the
+// module gives Python directly, called within a catch block.
+PyObject* raiseCaught();
 
 // Thrown from inside a long run of the engine when Python has a signal to handle (Ctrl-C):
 // the error Python set is raised once the GIL is held again.

@@ -28,6 +28,58 @@ void bindColumn(py::module_& m, const char* name, const char* doc) {
         });
 }
 
+// The steps of Env and VectorEnv as methods of Python's own, called without pybind11's general
+// dispatch (which costs a few percent of an Env's step, the path every agent takes at every
+// answer): one argument, by position or by its name.
+template <typename Class, typename Argument, py::tuple (Class::*step)(Argument),
+          const char* argument>
+PyObject* stepOf(PyObject* self, PyObject* const* arguments, Py_ssize_t count, PyObject* names) {
+    try {
+        const Py_ssize_t named = names ? PyTuple_GET_SIZE(names) : 0;
+        const bool byName =
+            named == 1 && count == 0 &&
+            PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(names, 0), argument) == 0;
+        if (!byName && (count != 1 || named != 0))
+            throw py::type_error(std::string("step() takes one argument, ") + argument);
+        auto* instance = reinterpret_cast<py::detail::instance*>(self);
+        const py::detail::value_and_holder held = instance->get_value_and_holder();
+        if (!held.holder_constructed())
+            throw py::type_error("the environment was never made: its __init__ was not called");
+        return (static_cast<Class*>(held.value_ptr())->*step)(
+                   py::reinterpret_borrow<py::object>(arguments[0]))
+            .release()
+            .ptr();
+    } catch (...) {
+        return raiseCaught();
+    }
+}
+
+constexpr char answer[] = "answer";
+constexpr char answers[] = "answers";
+
+PyMethodDef envStep = {
+    "step",
+    reinterpret_cast<PyCFunction>(
+        reinterpret_cast<void (*)()>(&stepOf<Env, py::handle, &Env::step, answer>)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "step(self, answer)\n--\n\nAnswers the question: returns (observation, reward, terminated, "
+    "truncated, info)."};
+
+PyMethodDef vectorStep = {
+    "step",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
+        &stepOf<VectorEnv, const py::object&, &VectorEnv::step, answers>)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "step(self, answers)\n--\n\nReturns (observations, rewards, terminated, truncated, infos), "
+    "an array or a list of n each (infos a dict of them)."};
+
+// Puts the method on the class: its descriptor checks that it is given an instance of it.
+void methodOn(py::module_& m, const char* name, PyMethodDef& method) {
+    py::object type = m.attr(name);
+    type.attr(method.ml_name) = py::reinterpret_steal<py::object>(
+        PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(type.ptr()), &method));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quirdal, m) {
@@ -70,9 +122,6 @@ title's key, one line of text at every other question.)")
         .def("reset", &Env::reset, py::arg("seed") = py::none(), py::arg("options") = py::none(),
              "Starts a voyage: returns (observation, info) at the title's key. Without a seed "
              "the galaxy is drawn by np_random.")
-        .def("step", &Env::step, py::arg("answer"),
-             "Answers the question: returns (observation, reward, terminated, truncated, "
-             "info).")
         .def("clone", &Env::clone, "A copy that goes on exactly as this one would.")
         .def("render", &Env::render,
              "The screen as text: 25 rows of 80 characters, code page 437 as Unicode.")
@@ -99,6 +148,8 @@ title's key, one line of text at every other question.)")
         .def("__copy__", &Env::clone)
         .def("__deepcopy__", [](const Env& env, const py::dict&) { return env.clone(); });
 
+    methodOn(m, "Env", envStep);
+
     py::class_<VectorEnv>(m, "VectorEnv", py::dynamic_attr(),
                           R"(n voyages stepped together on C++ threads, the GIL released.
 
@@ -113,9 +164,6 @@ info are then in info["final_observation"] and info["final_info"].)")
         .def("reset", &VectorEnv::reset, py::arg("seed") = py::none(),
              py::arg("options") = py::none(),
              "seed: a list of n galaxies, or one int (voyage i gets seed + i), or None.")
-        .def("step", &VectorEnv::step, py::arg("answers"),
-             "Returns (observations, rewards, terminated, truncated, infos), an array or a "
-             "list of n each (infos a dict of them).")
         .def("send", &VectorEnv::send, py::arg("answers"), py::arg("env_ids") = py::none(),
              "Gives the voyages env_ids (all, unless given) their answers and returns at once.")
         .def("recv", &VectorEnv::recv,
@@ -134,6 +182,8 @@ info are then in info["final_observation"] and info["final_info"].)")
             env.close();
             return false;
         });
+
+    methodOn(m, "VectorEnv", vectorStep);
 
     bindColumn<TextColumn>(m, "Texts",
                            "The texts of a VectorEnv's voyages, decoded only when read.");

@@ -1,6 +1,7 @@
 #include "python/vector_env.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -51,6 +52,12 @@ bool heldInItsDictOnly(const Array& array) {
 }
 bool heldInItsDictOnly(const std::vector<std::string>&) {
     return true;
+}
+
+// list[index] = item, as the list's own call: the item it held let go, the new one held.
+void setItem(const py::list& list, std::size_t index, const py::object& item) {
+    if (PyList_SetItem(list.ptr(), static_cast<Py_ssize_t>(index), item.inc_ref().ptr()) != 0)
+        throw py::error_already_set();
 }
 
 // The str of `now` for one voyage, the one made before while `now` is what it was made of.
@@ -132,6 +139,8 @@ struct VectorEnv::Generation {
     // The Python objects it was given as, made the first time and filled again each time:
     // the dicts, their lists and columns, a list a word of the status.
     bool given = false;
+    // Whether its infos hold the final observations and infos of a step before.
+    bool finalsGiven = false;
     py::dict observation, infos, statusDict;
     py::list questionList, promptList;
     py::object textColumn, toneColumn;
@@ -318,8 +327,8 @@ py::tuple VectorEnv::result(Generation& g, const std::vector<std::size_t>& voyag
     const std::size_t rows = voyages.size();
     if (!g.given) give(g);
     for (std::size_t r = 0; r < rows; ++r) {
-        g.questionList[r] = questionObject(g.questions[r]);
-        g.promptList[r] = prompts_.of(voyages[r], g.prompts[r]);
+        setItem(g.questionList, r, questionObject(g.questions[r]));
+        setItem(g.promptList, r, prompts_.of(voyages[r], g.prompts[r]));
     }
     // The words of the status, each voyage's str given again while it stays the same.
     std::size_t k = 0, word = 0;
@@ -327,7 +336,7 @@ py::tuple VectorEnv::result(Generation& g, const std::vector<std::size_t>& voyag
         if constexpr (std::is_same_v<std::decay_t<decltype(*cells)>, std::string>) {
             py::list& words = g.wordLists[word++];
             for (std::size_t r = 0; r < rows; ++r)
-                words[r] = wordCaches_[k].of(voyages[r], cells[r]);
+                setItem(words, r, wordCaches_[k].of(voyages[r], cells[r]));
         }
         ++k;
     };
@@ -344,14 +353,19 @@ py::tuple VectorEnv::result(Generation& g, const std::vector<std::size_t>& voyag
     } else if (PyDict_Contains(infos.ptr(), n.envId.ptr()) == 1) {
         PyDict_DelItem(infos.ptr(), n.envId.ptr());
     }
-    for (const py::str* key :
-         {&n.finalObservation, &n.finalInfo, &n.finalObservationMask, &n.finalInfoMask})
-        if (PyDict_Contains(infos.ptr(), key->ptr()) == 1) PyDict_DelItem(infos.ptr(), key->ptr());
+    if (g.finalsGiven) {
+        for (const py::str* key :
+             {&n.finalObservation, &n.finalInfo, &n.finalObservationMask, &n.finalInfoMask})
+            if (PyDict_Contains(infos.ptr(), key->ptr()) == 1)
+                PyDict_DelItem(infos.ptr(), key->ptr());
+        g.finalsGiven = false;
+    }
     if (withFlags) {
         bool anyEnded = false;
         for (std::size_t r = 0; r < rows && !anyEnded; ++r)
             anyEnded = g.terminated.data()[r] || g.truncated.data()[r];
         if (anyEnded) addFinals(infos, voyages);
+        g.finalsGiven = anyEnded;
         return py::make_tuple(g.observation, g.rewards, g.terminated, g.truncated, infos);
     }
     return py::make_tuple(g.observation, infos);
@@ -449,11 +463,28 @@ void VectorEnv::send(const py::object& answers, const py::object& envIds) {
     InUse use(busy_, "the VectorEnv");
     VoyageBatch& voyages = batch();
     std::vector<std::size_t> ids;
+    // A negative id is no voyage, as one past the batch is.
+    const auto take = [&](std::int64_t id) {
+        if (id < 0)
+            throw py::index_error("no voyage " + std::to_string(id) + " in a batch of " +
+                                  std::to_string(everyVoyage_.size()));
+        ids.push_back(static_cast<std::size_t>(id));
+    };
     if (envIds.is_none()) {
         ids = everyVoyage_;
+    } else if (py::isinstance<py::array>(envIds) &&
+               (py::reinterpret_borrow<py::array>(envIds).dtype().kind() == 'i' ||
+                py::reinterpret_borrow<py::array>(envIds).dtype().kind() == 'u')) {
+        // The env_id array recv gave, read as it lies rather than an int at a time.
+        const auto given =
+            py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(envIds);
+        if (!given || given.ndim() != 1) throw py::type_error("env_ids is one row of voyages' ids");
+        for (const std::int64_t id :
+             std::span(given.data(), static_cast<std::size_t>(given.size())))
+            take(id);
     } else {
         for (const py::handle id : py::iterable(envIds))
-            ids.push_back(py::cast<std::size_t>(id));
+            take(py::cast<std::int64_t>(id));
     }
     const std::vector<std::string> texts = answersOf(answers, ids.size());
     py::gil_scoped_release free;

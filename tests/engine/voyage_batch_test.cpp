@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -327,6 +328,33 @@ TEST(VoyageBatch, PinnedThreadsEachKeepToOneProcessor) {
     VoyageBatch unpinned(8, optionsOf(std::nullopt, 4));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pinnedThreads(), before + 3);
+}
+
+double processSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
+// The threads watch for the next round a moment, then sleep: a batch left standing between
+// rounds (its caller thinking, or gone to other work) costs no processor time, however many
+// threads it has, and its next round is stepped as ever.
+TEST(VoyageBatch, ThreadsLeftWithoutWorkSleep) {
+    constexpr std::size_t n = 16;
+    VoyageBatch batch(n, optionsOf(std::nullopt, 8));
+    Buffers buffers(n);
+    const std::vector<long> seeds(n, 3);
+    batch.reset(seeds, buffers.rows);
+    const std::vector<std::string> keys(n, "k");
+    batch.step(keys, buffers.rows);
+    const double before = processSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Seven threads that never slept would have used 2.1 s of it.
+    EXPECT_LT(processSeconds() - before, 0.1);
+    const std::vector<std::string> noInstructions(n, "n");
+    batch.step(noInstructions, buffers.rows);
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_EQ(batch.voyage(i).question(), QuestionKind::Skill) << i;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -291,6 +293,33 @@ TEST(VoyageState, ALongVoyageComesBackFromItsSnapshot) {
     voyage.answer("C");
     const Voyage elsewhere = Voyage::fromState(voyage.state());
     EXPECT_EQ(momentOf(elsewhere), momentOf(voyage));
+}
+
+}  // namespace
+}  // namespace quirdal::testing
+
+namespace quirdal::testing {
+namespace {
+
+// State bytes restored where they lie: the voyage and its copies keep the bytes' keeper as long
+// as any of them holds the inputs, and stand and go on as a voyage restored from a copy.
+TEST(VoyageState, BytesReadWhereTheyLieAreKeptWhileAnyCopyHoldsThem) {
+    Voyage voyage = farAlong(2000);
+    auto held = std::make_shared<std::string>(voyage.state());
+    const std::weak_ptr<std::string> kept = held;
+    std::optional<Voyage> restored = Voyage::fromState(*held, held);
+    const Voyage copied = Voyage::fromState(std::string(*held));
+    held.reset();
+    ASSERT_FALSE(kept.expired());
+    std::optional<Voyage> copy = *restored;
+    restored.reset();
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(copy->state(), copied.state());
+    EXPECT_EQ(copy->journal(), copied.journal());
+    copy->answer("L");
+    EXPECT_FALSE(kept.expired());
+    copy.reset();
+    EXPECT_TRUE(kept.expired());
 }
 
 }  // namespace

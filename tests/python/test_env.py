@@ -2,6 +2,7 @@
 copies, pickles and journals that go on as the voyage does, and clear errors for bad use."""
 
 import os
+import gc
 import pickle
 import subprocess
 import sys
@@ -147,6 +148,29 @@ def go_on_together_from(original, copy, question, captain_seed, steps=150):
             return True
         question = a[4]["question"]
     return True
+
+
+def test_an_unpickled_voyage_keeps_its_past_once_its_pickle_is_gone():
+    """The inputs are read where the pickle's bytes lie: the voyage, and its clones, keep them."""
+    env, question = at_step(77, 5, 40)
+    assert question is not None
+    copy = pickle.loads(pickle.dumps(env))
+    clone = copy.clone()
+    del copy
+    gc.collect()
+    # The memory let go is written over.
+    junk = [bytes([i]) * 65536 for i in range(64)]
+    assert pickle.dumps(clone) == pickle.dumps(env)
+    del junk
+    captain = Captain(9)
+    for _ in range(30):
+        answer = captain.answer(question)
+        a, b = env.step(answer), clone.step(answer)
+        assert same_step(a, b)
+        if a[2] or a[3]:
+            break
+        question = a[4]["question"]
+    assert pickle.dumps(clone) == pickle.dumps(env)
 
 
 def test_a_pickle_goes_on_in_another_process():

@@ -151,11 +151,15 @@ def test_voyages_sent_apart_come_back_with_their_ids_as_each_alone():
             assert (obs["chars"][row] == single_obs["chars"]).all()
             assert infos["text"][row] == single_info["text"]
             answers.append(captains[i].answer(single_info["question"]))
-        vector.send(answers, ids)
+        # recv's own array of ids, as an agent passes it back.
+        vector.send(answers, infos["env_id"])
     assert restarts > 0
     vector.recv(), vector.recv()
     with pytest.raises(RuntimeError, match="send"):
         vector.recv()
+    for bad in ([-1], [4], np.array([-1]), np.array([4], dtype=np.uint8)):
+        with pytest.raises(IndexError, match="no voyage"):
+            vector.send(["k"], bad)
     vector.send(["k"], [0])
     with pytest.raises(RuntimeError, match="still sent"):
         vector.step(["k"] * 4)
