@@ -139,10 +139,13 @@ void CompactJournal::takeUp(const CompactJournal& other, std::size_t length) {
         after = kept->get();
         kept = &(*kept)->before;
     }
+    // Everything is read before anything is set: `other` may be this journal, whose chunks
+    // after `length` go when its last chunk is set.
     const std::shared_ptr<const Chunk> shared = *kept;
-    std::string part(after->bytes.substr(0, length - after->start));
+    const std::size_t start = after->start;
+    std::string part(after->bytes.substr(0, length - start));
     last_ = shared;
-    sealed_ = after->start;
+    sealed_ = start;
     tail_ = std::move(part);
 }
 
