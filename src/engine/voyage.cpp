@@ -27,7 +27,9 @@ namespace {
 // of the second holds the snapshot at the voyage's last command prompt besides, and goes on
 // from there.
 constexpr std::string_view replayedStateMark = "quirdal voyage state 1\n";
-constexpr std::string_view stateMark = "quirdal voyage state 2\n";
+// A snapshot checked as the version before checked it: such states are still read.
+constexpr std::string_view formerStateMark = "quirdal voyage state 2\n";
+constexpr std::string_view stateMark = "quirdal voyage state 3\n";
 constexpr unsigned char noQuestion = 0xff;
 
 void refuseTitlePolls(long polls) {
@@ -160,9 +162,15 @@ std::string Voyage::state() const {
 }
 
 Voyage Voyage::fromState(std::string_view bytes, std::shared_ptr<const void> keeper) {
-    const bool withSnapshot = bytes.substr(0, stateMark.size()) == stateMark;
-    if (!withSnapshot && bytes.substr(0, replayedStateMark.size()) != replayedStateMark)
+    const auto marked = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    const bool former = marked(formerStateMark);
+    const bool withSnapshot = former || marked(stateMark);
+    if (!withSnapshot && !marked(replayedStateMark))
         throw std::invalid_argument("not the state of a voyage");
+    static_assert(formerStateMark.size() == stateMark.size() &&
+                  replayedStateMark.size() == stateMark.size());
+    const auto checkOfSnapshot = former ? formerSnapshotCheck : snapshotCheck;
+    const auto checkOfInputs = former ? formerInputsCheck : inputsCheck;
     std::size_t at = stateMark.size();
     auto text = [&](std::uint64_t length) {
         if (length > bytes.size() - at) throw VoyageBytesError("the voyage's state stops short");
@@ -184,7 +192,7 @@ Voyage Voyage::fromState(std::string_view bytes, std::shared_ptr<const void> kee
         if (kept != '\0' && kept != '\1') throw VoyageBytesError("no snapshot where one should be");
         if (kept == '\1') {
             const std::string_view held = text(readCount(bytes, at));
-            if (readCount(bytes, at) != snapshotCheck(held))
+            if (readCount(bytes, at) != checkOfSnapshot(held))
                 throw VoyageBytesError("the voyage's snapshot was changed");
             std::size_t in = 0;
             snapshot = readSnapshotBytes(held, in);
@@ -192,7 +200,8 @@ Voyage Voyage::fromState(std::string_view bytes, std::shared_ptr<const void> kee
             if (in != held.size())
                 throw VoyageBytesError("the voyage's snapshot goes on past its end");
             if (snapshot->inputBytes > inputs.size() ||
-                cameBy != inputsCheck(beginning.titlePolls, inputs.substr(0, snapshot->inputBytes)))
+                cameBy !=
+                    checkOfInputs(beginning.titlePolls, inputs.substr(0, snapshot->inputBytes)))
                 throw VoyageBytesError(
                     "the voyage does not replay: its inputs do not lead to its snapshot");
         }

@@ -253,6 +253,35 @@ std::uint64_t snapshotCheck(std::string_view bytes) {
     return bytesCheck(0x5eed, bytes);
 }
 
+std::uint64_t formerSnapshotCheck(std::string_view bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::uint64_t formerInputsCheck(long titlePolls, std::string_view inputs) {
+    constexpr std::uint64_t prime = 0x100000001b3ull;
+    std::uint64_t lanes[4] = {0xcbf29ce484222325ull ^ static_cast<std::uint64_t>(titlePolls),
+                              0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+    std::size_t at = 0;
+    for (; at + 32 <= inputs.size(); at += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, inputs.data() + at + 8 * lane, sizeof word);
+            lanes[lane] = (lanes[lane] ^ word) * prime;
+        }
+    }
+    std::uint64_t hash = inputs.size();
+    for (const std::uint64_t lane : lanes)
+        hash = (hash ^ lane ^ (lane >> 29)) * prime;
+    for (; at < inputs.size(); ++at)
+        hash = (hash ^ static_cast<unsigned char>(inputs[at])) * prime;
+    return hash;
+}
+
 void appendGameStateBytes(std::string& out, const GameState& state) {
     Writer writer(out);
     eachField(writer, state);

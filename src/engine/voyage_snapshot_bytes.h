@@ -39,4 +39,9 @@ std::uint64_t snapshotCheck(std::string_view bytes);
 // than they are copied.
 std::uint64_t inputsCheck(long titlePolls, std::string_view inputs);
 
+// The two checks as states of the version before were written, which are still read: the
+// snapshot's FNV-1a, and the inputs' in four lanes of eight bytes.
+std::uint64_t formerSnapshotCheck(std::string_view bytes);
+std::uint64_t formerInputsCheck(long titlePolls, std::string_view inputs);
+
 }  // namespace quirdal

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -181,7 +183,7 @@ TEST(VoyageState, AGameStateOutsideWhatTheGameHoldsIsRefused) {
     {
         const Voyage voyage = farAlong(60);
         const std::string state = voyage.state();
-        ASSERT_EQ(state.rfind("quirdal voyage state 2\n", 0), 0u);
+        ASSERT_EQ(state.rfind("quirdal voyage state 3\n", 0), 0u);
     }
     real.skill = 3;
     real.quadrantRow = real.quadrantCol = real.sectorRow = real.sectorCol = 4;
@@ -269,7 +271,7 @@ TEST(VoyageState, AStateWithAnyByteChangedIsRefusedOrStandsWhereTheVoyageStands)
     // Only what the game never reads back where the voyage stands can change: when the voyage
     // began, and the data directory's name (the instructions were read long before).
     EXPECT_GT(accepted, 0);
-    std::size_t at = std::string("quirdal voyage state 2\n").size();
+    std::size_t at = std::string("quirdal voyage state 3\n").size();
     readCount(state, at);
     const std::size_t from = at;
     readCount(state, at);
@@ -278,6 +280,37 @@ TEST(VoyageState, AStateWithAnyByteChangedIsRefusedOrStandsWhereTheVoyageStands)
     EXPECT_EQ(acceptedAt.front() >= from && acceptedAt.back() < to, true)
         << acceptedAt.front() << " to " << acceptedAt.back() << ", not within " << from << " to "
         << to;
+}
+
+// A state the version before wrote, its snapshot and inputs checked as it checked them, is
+// taken up where it stands: galaxy 4242 at the skill "a", a scan each way, the computer's
+// fifth function, a move and a scan, and a second move waiting at its warp factor.
+TEST(VoyageState, AStateTheVersionBeforeWroteIsTakenUp) {
+    std::ifstream file(std::string(QUIRDAL_ENGINE_STATES) + "/warp-factor-question.state",
+                       std::ios::binary);
+    const std::string former{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(former.rfind("quirdal voyage state 2\n", 0), 0u);
+    Voyage played(4242);
+    for (const char* answer : {"k", "n", "a", "S", "L", "C", "5", "M", "3", "0.2", "S", "M", "7"})
+        played.answer(answer);
+    ASSERT_EQ(played.question(), QuestionKind::WarpFactor);
+    Voyage restored = Voyage::fromState(former);
+    EXPECT_EQ(momentOf(restored), momentOf(played));
+    EXPECT_EQ(restored.inputsGiven(), played.inputsGiven());
+    restored.answer("0.1");
+    played.answer("0.1");
+    EXPECT_EQ(momentOf(restored), momentOf(played));
+    // Written again it takes today's form, and comes back from that as well.
+    const std::string state = restored.state();
+    ASSERT_EQ(state.rfind("quirdal voyage state 3\n", 0), 0u);
+    EXPECT_EQ(momentOf(Voyage::fromState(state)), momentOf(played));
+    // Its snapshot changed, or its mark, it is refused as any changed state is.
+    std::string changed = former;
+    changed[changed.size() / 2] ^= 1;
+    EXPECT_THROW(Voyage::fromState(changed), std::invalid_argument);
+    changed = former;
+    changed[21] = '4';
+    EXPECT_THROW(Voyage::fromState(changed), std::invalid_argument);
 }
 
 // A state restored far into a voyage stands where the voyage stands without replaying it: its

@@ -173,6 +173,24 @@ def test_an_unpickled_voyage_keeps_its_past_once_its_pickle_is_gone():
     assert pickle.dumps(clone) == pickle.dumps(env)
 
 
+def test_a_pickle_of_the_version_before_goes_on():
+    """Pickled by the version before, at galaxy 4242's warp factor question after a few
+    commands: unpickled, it stands and goes on as the same answers given again do."""
+    path = os.path.join(os.path.dirname(__file__), "data", "env-of-the-version-before.pickle")
+    with open(path, "rb") as pickled:
+        former = pickle.loads(pickled.read())
+    env = quirdal.Env(data_directory="")
+    env.reset(seed=4242)
+    for answer in ["k", "n", "a", "S", "L", "C", "5", "M", "3", "0.2", "S", "M"]:
+        env.step(answer)
+    assert (former.seed, former.steps) == (4242, 13)
+    last = env.step("7")
+    assert last[4]["question"] == "warp-factor"
+    assert former.render() == env.render()
+    for answer in ["0.1", "S", "L"]:
+        assert same_step(former.step(answer), env.step(answer))
+
+
 def test_a_pickle_goes_on_in_another_process():
     env, question = at_step(77, 5, 40)
     assert question is not None
