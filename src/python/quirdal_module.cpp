@@ -62,7 +62,7 @@ PyMethodDef envStep = {
     reinterpret_cast<PyCFunction>(
         reinterpret_cast<void (*)()>(&stepOf<Env, py::handle, &Env::step, answer>)),
     METH_FASTCALL | METH_KEYWORDS,
-    "step(self, answer)\n--\n\nAnswers the question: returns (observation, reward, terminated, "
+    "step($self, answer)\n--\n\nAnswers the question: returns (observation, reward, terminated, "
     "truncated, info)."};
 
 PyMethodDef vectorStep = {
@@ -70,7 +70,7 @@ PyMethodDef vectorStep = {
     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
         &stepOf<VectorEnv, const py::object&, &VectorEnv::step, answers>)),
     METH_FASTCALL | METH_KEYWORDS,
-    "step(self, answers)\n--\n\nReturns (observations, rewards, terminated, truncated, infos), "
+    "step($self, answers)\n--\n\nReturns (observations, rewards, terminated, truncated, infos), "
     "an array or a list of n each (infos a dict of them)."};
 
 // Puts the method on the class: its descriptor checks that it is given an instance of it.

@@ -3,6 +3,7 @@ and np_random seeded as gymnasium seeds it, metadata and render modes, the statu
 ints in the table's names, the outcome worded as the program words it, and the spaces and the
 registered id wherever gymnasium can be imported (a small stand-in of it here)."""
 
+import inspect
 import os
 import subprocess
 import sys
@@ -66,6 +67,13 @@ def test_metadata_and_render_modes():
         quirdal.Env(render_mode="human")
     env.reset(seed=3)
     assert env.render().split("\n")[9].strip() == "These are the Voyages of the"
+
+
+def test_steps_say_their_one_argument_as_python_methods_do():
+    for bound, name in ((quirdal.Env().step, "answer"), (quirdal.VectorEnv(1).step, "answers")):
+        assert list(inspect.signature(bound).parameters) == [name]
+        with pytest.raises(TypeError, match=name):
+            bound()
 
 
 def test_the_status_has_the_tables_figures_and_its_counts_are_ints():
