@@ -81,12 +81,6 @@ TEST(VoyageCopy, ACopyOfAnEndedVoyageHasEndedToo) {
     }
 }
 
-}  // namespace
-}  // namespace quirdal::testing
-
-namespace quirdal::testing {
-namespace {
-
 // A captain's answers that keep the mission going (no end of the game, no end of the voyage),
 // each given to `voyage` and at once to `alike` when given (so that a title's key is taken at
 // the same second by both).

@@ -154,12 +154,6 @@ TEST(VoyageState, BytesBeyondWhatAJournalHoldsAreRefusedAtOnce) {
     }
 }
 
-}  // namespace
-}  // namespace quirdal::testing
-
-namespace quirdal::testing {
-namespace {
-
 // A voyage far into its mission, at a command prompt: its state holds a snapshot.
 Voyage farAlong(int answers) {
     RandomCaptain captain(77);
@@ -327,12 +321,6 @@ TEST(VoyageState, ALongVoyageComesBackFromItsSnapshot) {
     const Voyage elsewhere = Voyage::fromState(voyage.state());
     EXPECT_EQ(momentOf(elsewhere), momentOf(voyage));
 }
-
-}  // namespace
-}  // namespace quirdal::testing
-
-namespace quirdal::testing {
-namespace {
 
 // State bytes restored where they lie: the voyage and its copies keep the bytes' keeper as long
 // as any of them holds the inputs, and stand and go on as a voyage restored from a copy.
